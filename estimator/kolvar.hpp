@@ -4,14 +4,8 @@
 
 #include <memory>
 
+#include "estimator/drivers.hpp"
 #include "estimator/fit.hpp"
-
-// Returns the exponent R of the n samples x (read only, n >= 1) and writes the rate
-// beta for that R through beta.  tol is the root finder's absolute tolerance
-// (2^-52 by default in the hosts).  R = 20 when the likelihood still rises at the
-// last trial exponent.  Throws std::bad_alloc when the working arrays (2n doubles)
-// cannot be had; nothing is computed then.
-double kolvar(const double* x, int n, double tol, double* beta);
 
 namespace kolvar_estimator {
 

@@ -4,12 +4,8 @@
 
 #include <memory>
 
+#include "estimator/drivers.hpp"
 #include "estimator/fit.hpp"
-
-// Returns the exponent R of the n samples x with weights g (both read only; only
-// g[0..n-1] is read) and writes the rate beta through beta.  tol as for kolvar().
-// Throws std::bad_alloc when the working arrays (3n doubles) cannot be had.
-double wkolvar(const double* x, const double* g, int n, double tol, double* beta);
 
 namespace kolvar_estimator {
 

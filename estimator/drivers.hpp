@@ -1,0 +1,32 @@
+#pragma once
+// The estimator as its callers see it: the two drivers and the constants that every
+// caller (gateways, command-line fitter, Python module, tests) shares.  The data sets
+// and the search behind the drivers stay inside estimator/.
+//
+// Both drivers fit the exponential-power density
+//   p(x) = R * beta^(1/R) / (2 * Gamma(1/R)) * exp(-beta * |x|^R)
+// by maximum likelihood and return the exponent R; the rate beta for that R is
+// written through beta.
+
+#include <climits>
+
+namespace kolvar_estimator {
+
+// Root-finder tolerance when the caller gives none: 2^-52 = 2.220446049250313e-16.
+constexpr double default_tolerance = 0x1p-52;
+
+// Most samples the drivers take: their count is a signed 32-bit integer.
+constexpr int max_samples = INT_MAX;
+
+}  // namespace kolvar_estimator
+
+// The n samples x (read only, 1 <= n <= max_samples) treated alike.  tol is the root
+// finder's absolute tolerance.  R = 20 when the likelihood still rises at the last
+// trial exponent.  Throws std::bad_alloc when the working arrays (2n doubles) cannot
+// be had; nothing is computed then.
+double kolvar(const double* x, int n, double tol, double* beta);
+
+// The n samples x with weights g (both read only; only g[0..n-1] is read): the count
+// N becomes W = sum of the weights.  tol as for kolvar().  Throws std::bad_alloc when
+// the working arrays (3n doubles) cannot be had.
+double wkolvar(const double* x, const double* g, int n, double tol, double* beta);
