@@ -36,17 +36,19 @@
 #include <vector>
 
 #include "bench/bare_pass.hpp"
-#include "bench/counting.hpp"
 #include "bench/heap_tally.hpp"
+#include "estimator/drivers.hpp"
+// The data sets and the search themselves, for the fit rows and the pass counts.
 #include "estimator/fit.hpp"
 #include "estimator/kolvar.hpp"
 #include "estimator/wkolvar.hpp"
+#include "tests/support/counting.hpp"
 
 namespace {
 
-using kolvar_bench::PassLog;
+using kolvar_test::PassLog;
 
-constexpr double tol = 0x1p-52;  // the hosts' default tolerance
+constexpr double tol = kolvar_estimator::default_tolerance;
 constexpr std::uint64_t seed = 20240611;
 constexpr int sizes[] = {10000, 1000000};
 constexpr int large_size = 10000000;
@@ -125,7 +127,7 @@ const Profile& profile(const Samples& s) {
         Profile& p = *entry;
         {
             const typename V::Data data = V::data(s);
-            const kolvar_bench::Counting<typename V::Data> counting(data, p.log);
+            const kolvar_test::Counting<typename V::Data> counting(data, p.log);
             p.R = kolvar_estimator::fit(counting, tol, &p.beta);
         }
         // The bracket search evaluates at 0.05 * 1.6180339887^k, computed by repeated

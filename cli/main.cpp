@@ -17,12 +17,9 @@
 #include <vector>
 
 #include "cli/sample_reader.hpp"
-#include "estimator/kolvar.hpp"
-#include "estimator/wkolvar.hpp"
+#include "estimator/drivers.hpp"
 
 namespace {
-
-constexpr double default_tol = 0x1p-52;  // 2.220446049250313e-16
 
 constexpr int exit_input = 1;
 constexpr int exit_usage = 2;
@@ -53,7 +50,7 @@ struct UsageError {
 struct Options {
     bool help = false;
     std::optional<std::string> weights;
-    double tol = default_tol;
+    double tol = kolvar_estimator::default_tolerance;
     std::string samples = "-";
 };
 

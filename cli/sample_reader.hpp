@@ -5,7 +5,6 @@
 // read in large blocks and never held whole; the count is checked against a limit
 // before each number is stored.  Also the tolerance argument and the output form.
 
-#include <climits>
 #include <cstddef>
 #include <cstdio>
 #include <optional>
@@ -14,10 +13,12 @@
 #include <string_view>
 #include <vector>
 
+#include "estimator/drivers.hpp"
+
 namespace kolvar_cli {
 
-// The drivers take the sample count as a signed 32-bit int.
-constexpr std::size_t max_samples = INT_MAX;
+// Most samples (or weights) read: as many as the drivers take.
+constexpr std::size_t max_samples = kolvar_estimator::max_samples;
 
 // A problem with the input; what() is the message to show after "kolvar: ",
 // e.g. "data.txt:3: not a number: 'abc'".

@@ -1,13 +1,7 @@
-# Windows cross-build: the plug-in DLLs kolvar.dll and wkolvar.dll and the test host
-# matlab.exe, built by the sub-project windows/ with mingw-w64 and tested under Wine
-# (tests/windows).  Included from the top level and from tests/windows, whichever
-# comes first; the results are published as cache entries so both scopes see them.
-include_guard(GLOBAL)
-
-option(KOLVAR_WINDOWS "Cross-build the Windows modules with mingw-w64 and test them under Wine" ON)
-if(NOT KOLVAR_WINDOWS)
-  return()
-endif()
+# Windows cross-build: the plug-in DLLs kolvar.dll and wkolvar.dll, built by the
+# sub-project windows/ with mingw-w64, and with the tests the test host matlab.exe
+# and the module faulty.dll (tests/host/windows); they are tested under Wine
+# (tests/windows).  Included once, from the top level, before the tests.
 
 set(KOLVAR_MINGW_TRIPLET x86_64-w64-mingw32)
 find_program(KOLVAR_MINGW_CXX NAMES ${KOLVAR_MINGW_TRIPLET}-g++)
@@ -26,6 +20,13 @@ if(NOT KOLVAR_MINGW_CXX)
   return()
 endif()
 
+set(_kolvar_windows_binaries
+    ${KOLVAR_WINDOWS_BIN_DIR}/kolvar.dll ${KOLVAR_WINDOWS_BIN_DIR}/wkolvar.dll)
+if(BUILD_TESTING)
+  list(APPEND _kolvar_windows_binaries
+       ${KOLVAR_WINDOWS_BIN_DIR}/faulty.dll ${KOLVAR_WINDOWS_BIN_DIR}/matlab.exe)
+endif()
+
 include(ExternalProject)
 ExternalProject_Add(kolvar_windows
   SOURCE_DIR ${PROJECT_SOURCE_DIR}/windows
@@ -34,11 +35,8 @@ ExternalProject_Add(kolvar_windows
     -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake
     -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
     -DKOLVAR_ROOT=${PROJECT_SOURCE_DIR}
+    -DBUILD_TESTING=${BUILD_TESTING}
   INSTALL_COMMAND ""
   # The sub-build tracks its own sources; let it look at them on every build.
   BUILD_ALWAYS ON
-  BUILD_BYPRODUCTS
-    ${KOLVAR_WINDOWS_BIN_DIR}/kolvar.dll
-    ${KOLVAR_WINDOWS_BIN_DIR}/wkolvar.dll
-    ${KOLVAR_WINDOWS_BIN_DIR}/faulty.dll
-    ${KOLVAR_WINDOWS_BIN_DIR}/matlab.exe)
+  BUILD_BYPRODUCTS ${_kolvar_windows_binaries})

@@ -2,10 +2,14 @@
 // Argument tests shared by the two gateways, written against the host interface
 // alone so that a gateway compiles unchanged against any host's "mex.h".
 
-#include <climits>
 #include <cstdint>
 
-#include "mex.h"
+// The loading host's own header: Octave's or MATLAB's under their mex command, ours
+// (gateways/mex.h, found through the include path) in the native and Windows builds.
+// Angle brackets, so that the copy beside this file never hides the host's.
+#include <mex.h>
+
+#include "estimator/drivers.hpp"
 
 // The export mark of an entry point, for a host header that does not provide one.
 #ifndef MEX_EXPORT
@@ -18,11 +22,10 @@
 
 namespace kolvar_gateway {
 
-// Root-finder tolerance when the caller gives none: 2^-52 = 2.220446049250313e-16.
-constexpr double default_tolerance = 0x1p-52;
+using kolvar_estimator::default_tolerance;
 
-// Most samples the drivers take: their count is a signed 32-bit integer.
-constexpr std::int64_t max_samples = INT_MAX;
+// Most samples the drivers take, in the type of the element counts.
+constexpr std::int64_t max_samples = kolvar_estimator::max_samples;
 
 // Rows and columns of an argument, widened to one signed 64-bit type whatever
 // integer type the host returns them in.

@@ -3,12 +3,12 @@
 // fixed order, creates the results, runs the unweighted driver once on x in place
 // and stores R and, for two results, beta.
 
-#include "mex.h"
+#include <mex.h>
 
 #include <cstdint>
 #include <new>
 
-#include "estimator/kolvar.hpp"
+#include "estimator/drivers.hpp"
 #include "gateways/gateway.hpp"
 
 namespace {

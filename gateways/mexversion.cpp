@@ -1,6 +1,6 @@
 // Interface-version tag of a shared-object module, read by the host.
 
-#include "mex.h"
+#include <mex.h>
 
 #include "gateways/gateway.hpp"
 

@@ -6,13 +6,13 @@
 // wkolvar(x) without weights gives every sample the weight 1.  g may be longer than
 // x (the weights after the n-th are not read) but not shorter.
 
-#include "mex.h"
+#include <mex.h>
 
 #include <cstdint>
 #include <new>
 #include <vector>
 
-#include "estimator/wkolvar.hpp"
+#include "estimator/drivers.hpp"
 #include "gateways/gateway.hpp"
 
 namespace {

@@ -22,8 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "estimator/kolvar.hpp"
-#include "estimator/wkolvar.hpp"
+#include "estimator/drivers.hpp"
 
 namespace {
 

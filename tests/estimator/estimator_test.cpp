@@ -14,8 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "estimator/kolvar.hpp"
-#include "estimator/wkolvar.hpp"
+#include "estimator/drivers.hpp"
 
 namespace {
 

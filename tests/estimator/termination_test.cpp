@@ -14,17 +14,17 @@
 #include <random>
 #include <vector>
 
-#include "bench/counting.hpp"
 #include "estimator/fit.hpp"
 #include "estimator/kolvar.hpp"
 #include "estimator/wkolvar.hpp"
 #include "numerics/zeroin.hpp"
+#include "tests/support/counting.hpp"
 #include "tests/support/same_double.hpp"
 
 namespace {
 
-using kolvar_bench::Counting;
-using kolvar_bench::PassLog;
+using kolvar_test::Counting;
+using kolvar_test::PassLog;
 using kolvar_test::same_double;
 
 constexpr double nan_ = std::numeric_limits<double>::quiet_NaN();

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <limits>
 
+#include "estimator/drivers.hpp"
+
 namespace kolvar_fuzz {
 
 // The estimate when the objective is positive at no trial exponent, and the last
@@ -71,8 +73,8 @@ inline double moderate(Bytes& in, int lowest, int span) {
 // A tolerance: usual ones, zero, negative, NaN and infinite ones, or any bit pattern.
 inline double tolerance(Bytes& in) {
     const unsigned k = in.byte();
-    constexpr double table[] = {0x1p-52, 0.0,   1e-3, 1.0, -1.0, -1e-300, 0x1p-1074,
-                                1e-10,   1e300, -0x1p-40};
+    constexpr double table[] = {kolvar_estimator::default_tolerance, 0.0, 1e-3, 1.0, -1.0,
+                                -1e-300, 0x1p-1074, 1e-10, 1e300, -0x1p-40};
     if (k < sizeof table / sizeof table[0]) return table[k];
     if (k < 200) return special_value(k);
     return in.raw_double();

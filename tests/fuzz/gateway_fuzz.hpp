@@ -17,7 +17,6 @@
 //             class as the host converts them
 // Missing bytes read as zero, so every input decodes to exactly one call.
 
-#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -27,8 +26,9 @@
 #include <string>
 #include <vector>
 
-#include "host/test_host/array_model.hpp"
+#include "estimator/drivers.hpp"
 #include "tests/fuzz/fuzz_support.hpp"
+#include "tests/host/array_model.hpp"
 
 namespace gateway_fuzz {
 
@@ -36,11 +36,11 @@ using test_host::ClassId;
 
 using kolvar_fuzz::cap;
 using kolvar_fuzz::last_trial;
-constexpr double default_tolerance = 0x1p-52;
 
 // Sizes of a dimension no array of the model can hold: just past the signed 32-bit
 // range, at 2^32 (where a 32-bit count wraps to 0 or 1) and far beyond.
-constexpr mwSize huge_sizes[] = {mwSize{INT_MAX} + 1, mwSize{INT_MAX} + 2,
+constexpr mwSize huge_sizes[] = {mwSize{kolvar_estimator::max_samples} + 1,
+                                 mwSize{kolvar_estimator::max_samples} + 2,
                                  mwSize{UINT32_MAX},  mwSize{1} << 32,
                                  (mwSize{1} << 32) + 1, mwSize{1} << 40};
 

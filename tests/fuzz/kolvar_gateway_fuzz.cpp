@@ -19,8 +19,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "estimator/kolvar.hpp"
-#include "host/mex.h"
+#include "estimator/drivers.hpp"
+#include "gateways/mex.h"
 #include "tests/fuzz/gateway_fuzz.hpp"
 
 namespace {
@@ -38,7 +38,7 @@ Expectation expected_outcome(const Call& c) {
     if (c.nlhs < 1) return {"kolvar requires at least one output argument."};
     const Argument& x = c.args[IN_X];
     if (!x.real_double() || !x.vector()) return {"kolvar needs a real vector as input."};
-    if (x.numel() > INT_MAX) return {"kolvar: x has more than 2147483647 elements."};
+    if (x.numel() > kolvar_estimator::max_samples) return {"kolvar: x has more than 2147483647 elements."};
     if (nrhs >= 2) {
         const Argument& t = c.args[IN_TOL];
         if (!t.real_double() || !t.scalar())
@@ -58,7 +58,7 @@ void run(kolvar_fuzz::Bytes& in) {
     const Argument& x = c.args[IN_X];
     const int n = static_cast<int>(x.numel());
     const double tol = c.args.size() >= 2 ? test_host::element(*c.args[IN_TOL].array, 0)
-                                          : gateway_fuzz::default_tolerance;
+                                          : kolvar_estimator::default_tolerance;
     const std::vector<double> samples = gateway_fuzz::values_of(x, static_cast<std::size_t>(n));
     double beta = -1;
     const double R = kolvar(samples.data(), n, tol, &beta);

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "estimator/wkolvar.hpp"
+#include "estimator/drivers.hpp"
 #include "tests/fuzz/fuzz_support.hpp"
 
 namespace {

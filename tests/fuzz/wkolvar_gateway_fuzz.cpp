@@ -24,8 +24,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "estimator/wkolvar.hpp"
-#include "host/mex.h"
+#include "estimator/drivers.hpp"
+#include "gateways/mex.h"
 #include "tests/fuzz/gateway_fuzz.hpp"
 
 namespace {
@@ -43,7 +43,7 @@ Expectation expected_outcome(const Call& c) {
     if (c.nlhs < 1) return {"wkolvar requires at least one output argument."};
     const Argument& x = c.args[IN_X];
     if (!x.real_double() || !x.vector()) return {"wkolvar needs a real vector x as input."};
-    if (x.numel() > INT_MAX) return {"wkolvar: x has more than 2147483647 elements."};
+    if (x.numel() > kolvar_estimator::max_samples) return {"wkolvar: x has more than 2147483647 elements."};
     int unbacked_reads = 0;
     if (nrhs >= 2) {
         const Argument& g = c.args[IN_G];
@@ -74,7 +74,7 @@ void run(kolvar_fuzz::Bytes& in) {
     const int n = static_cast<int>(x.numel());
     const std::size_t count = static_cast<std::size_t>(n);
     const double tol = c.args.size() >= 3 ? test_host::element(*c.args[IN_TOL].array, 0)
-                                          : gateway_fuzz::default_tolerance;
+                                          : kolvar_estimator::default_tolerance;
     const std::vector<double> samples = gateway_fuzz::values_of(x, count);
     const std::vector<double> weights = c.args.size() >= 2
                                             ? gateway_fuzz::values_of(c.args[IN_G], count)

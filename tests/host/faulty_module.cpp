@@ -6,7 +6,7 @@
 
 #include <stdexcept>
 
-#include "estimator/kolvar.hpp"
+#include "estimator/drivers.hpp"
 
 namespace {
 
@@ -24,7 +24,8 @@ enum Fault {
 
 void store(int nlhs, mxArray* plhs[], const mxArray* x, bool nudge) {
     double beta = 0;
-    const double R = kolvar(mxGetPr(x), static_cast<int>(mxGetM(x) * mxGetN(x)), 0x1p-52, &beta);
+    const double R = kolvar(mxGetPr(x), static_cast<int>(mxGetM(x) * mxGetN(x)),
+                            kolvar_estimator::default_tolerance, &beta);
     plhs[0] = mxCreateDoubleMatrix(1, 1, mxREAL);
     mxGetPr(plhs[0])[0] = R;
     if (nlhs >= 2) {

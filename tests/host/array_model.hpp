@@ -24,7 +24,7 @@
 #ifndef MEX_HOST_SIDE
 #  define MEX_HOST_SIDE
 #endif
-#include "host/mex.h"
+#include "gateways/mex.h"
 
 namespace test_host {
 

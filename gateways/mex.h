@@ -10,8 +10,8 @@
    MX_API       marks the host's functions: imported by a Windows module, exported by
                 a host that defines MEX_HOST_SIDE before including this header.
    MEX_EXPORT   marks a module's exported entry points.  */
-#ifndef KOLVAR_HOST_MEX_H
-#define KOLVAR_HOST_MEX_H
+#ifndef KOLVAR_GATEWAYS_MEX_H
+#define KOLVAR_GATEWAYS_MEX_H
 
 #include <stdint.h>
 #if !defined(__cplusplus)
@@ -78,4 +78,4 @@ MEX_EXPORT const char* mexVersion(void);
 }
 #endif
 
-#endif /* KOLVAR_HOST_MEX_H */
+#endif /* KOLVAR_GATEWAYS_MEX_H */

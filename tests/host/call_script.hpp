@@ -48,7 +48,7 @@
 #include <cstdio>
 #include <string>
 
-#include "host/test_host/array_model.hpp"
+#include "tests/host/array_model.hpp"
 
 namespace test_host {
 

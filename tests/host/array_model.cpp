@@ -2,7 +2,7 @@
 // module calls, and the host's call wrapper with its bookkeeping of the arrays a
 // module creates.
 
-#include "host/test_host/array_model.hpp"
+#include "tests/host/array_model.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -14,10 +14,9 @@
 #include <cstring>
 #include <string>
 
-#include "estimator/kolvar.hpp"
-#include "estimator/wkolvar.hpp"
-#include "host/test_host/array_model.hpp"
-#include "host/test_host/call_script.hpp"
+#include "estimator/drivers.hpp"
+#include "tests/host/array_model.hpp"
+#include "tests/host/call_script.hpp"
 
 namespace {
 

@@ -1,10 +1,9 @@
 // Reader and runner of call scripts (format in call_script.hpp).
 
-#include "host/test_host/call_script.hpp"
+#include "tests/host/call_script.hpp"
 
 #include <cctype>
 #include <cerrno>
-#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -16,12 +15,11 @@
 #include <stdexcept>
 #include <vector>
 
+#include "estimator/drivers.hpp"
+
 namespace test_host {
 
 namespace {
-
-// Tolerance of a call that passes none: 2^-52.
-constexpr double default_tolerance = 0x1p-52;
 
 struct SyntaxError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -414,7 +412,7 @@ bool Runner::driver_result(const Call& c, Result& r, std::string& why) const {
     };
     const mxArray& x = *c.args[0];
     const mwSize n = element_count(x);
-    if (!real_double(x) || n < 1 || n > INT_MAX) {
+    if (!real_double(x) || n < 1 || n > kolvar_estimator::max_samples) {
         why = "expect=driver needs a real double x of 1 to 2^31-1 elements";
         return false;
     }
@@ -422,7 +420,7 @@ bool Runner::driver_result(const Call& c, Result& r, std::string& why) const {
         why = "expect=driver needs a real double g of at least n elements";
         return false;
     }
-    double tol = default_tolerance;
+    double tol = kolvar_estimator::default_tolerance;
     const std::size_t tol_slot = weighted ? 2 : 1;
     if (c.args.size() > tol_slot) {
         const mxArray& t = *c.args[tol_slot];
