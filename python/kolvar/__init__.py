@@ -49,7 +49,7 @@ def _vector(obj, name, message):
     try:
         a = np.asarray(obj)
     except (TypeError, ValueError) as e:  # e.g. ragged nested lists
-        raise type(e)(f"{message} ({name}: {e}).") from e
+        raise type(e)(f"{message} ({name}: {str(e).rstrip('.')}).") from e
     if a.dtype.kind not in _REAL_KINDS:
         raise TypeError(f"{message} ({name}: {type(obj).__name__} of dtype {a.dtype}).")
     if a.size == 0:
@@ -69,7 +69,7 @@ def _samples(x, messages):
     a = _vector(x, "x", messages["x"])
     if a.size > _core.max_samples:
         raise ValueError(messages["too_long"])
-    return _float64(a, a.size)
+    return a
 
 
 def _tolerance(tol, message):
@@ -82,27 +82,27 @@ def _tolerance(tol, message):
 
 
 def kolvar(x, tol=default_tolerance):
-    xs = _samples(x, _KOLVAR)
+    xa = _samples(x, _KOLVAR)
     t = _tolerance(tol, _KOLVAR["tol"])
     try:
-        return _core.kolvar(xs, t)
-    except MemoryError:
-        raise MemoryError(_KOLVAR["no_memory"]) from None
+        return _core.kolvar(_float64(xa, xa.size), t)
+    except MemoryError as e:  # the converted copy or the working arrays
+        raise MemoryError(_KOLVAR["no_memory"]) from e
 
 
 def wkolvar(x, g=None, tol=default_tolerance):
-    xs = _samples(x, _WKOLVAR)
-    gs = None
+    xa = _samples(x, _WKOLVAR)
+    n = xa.size
     if g is not None:
-        ga = _vector(g, "g", _WKOLVAR["g"])
-        if ga.size < xs.size:
+        g = _vector(g, "g", _WKOLVAR["g"])
+        if g.size < n:
             raise ValueError(_WKOLVAR["g_short"])
-        gs = _float64(ga, xs.size)  # the weights after the n-th are never read
     t = _tolerance(tol, _WKOLVAR["tol"])
     try:
-        return _core.wkolvar(xs, gs, t)
-    except MemoryError:
-        raise MemoryError(_WKOLVAR["no_memory"]) from None
+        # The weights after the n-th are neither converted nor read.
+        return _core.wkolvar(_float64(xa, n), None if g is None else _float64(g, n), t)
+    except MemoryError as e:  # the converted copies or the working arrays
+        raise MemoryError(_WKOLVAR["no_memory"]) from e
 
 
 def scipy_params(R, beta):
