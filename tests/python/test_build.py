@@ -1,6 +1,8 @@
-"""The package under test is the one installed into the virtual environment, and
-its compiled module was built with the IEEE flags of the other builds."""
+"""The package under test is the one installed into the virtual environment, its
+compiled module was built with the IEEE flags of the other builds, and the examples
+of its documentation hold."""
 
+import doctest
 import subprocess
 import sys
 from pathlib import Path
@@ -32,3 +34,8 @@ def test_compiled_with_ieee_flags():
 def test_constants():
     assert kolvar.default_tolerance == 2.0**-52
     assert kolvar._core.max_samples == 2**31 - 1
+
+
+def test_documented_examples():
+    failed, attempted = doctest.testmod(kolvar)
+    assert attempted > 0 and failed == 0

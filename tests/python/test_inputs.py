@@ -6,6 +6,7 @@ changed, and nothing past the elements used is converted."""
 import array
 import subprocess
 import sys
+import warnings
 
 import numpy as np
 import pytest
@@ -30,6 +31,12 @@ def strided(v):
     return buf[::2]
 
 
+def matrix_row(v):
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", PendingDeprecationWarning)
+        return np.matrix(v)
+
+
 def read_only(v):
     r = v.copy()
     r.setflags(write=False)
@@ -49,7 +56,7 @@ def forms(v):
         ("row", v.reshape(1, -1), v),
         ("1 x n x 1", v.reshape(1, -1, 1), v),
         ("Fortran column", np.asfortranarray(v.reshape(-1, 1)), v),
-        ("np.matrix row", np.matrix(v), v),
+        ("np.matrix row", matrix_row(v), v),
         ("every other element", strided(v), v),
         ("reversed", v[::-1], v[::-1].copy()),
         ("column of a matrix", np.column_stack([v[::-1], v, v[::-1]])[:, 1], v),
