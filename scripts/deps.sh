@@ -4,7 +4,9 @@ set -euo pipefail
 packages=(cmake make g++ googletest libgtest-dev libbenchmark-dev
           octave liboctave-dev
           g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64
-          clang libclang-rt-14-dev)
+          clang libclang-rt-14-dev
+          python3-dev python3-venv python3-pip python3-setuptools python3-wheel
+          python3-pybind11 python3-numpy python3-pytest python3-scipy python3-mpmath)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

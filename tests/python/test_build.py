@@ -1,0 +1,41 @@
+"""The package under test is the one installed into the virtual environment, its
+compiled module was built with the IEEE flags of the other builds, and the examples
+of its documentation hold."""
+
+import doctest
+import subprocess
+import sys
+from pathlib import Path
+
+import kolvar
+import kolvar._core
+
+
+def test_imported_from_the_environment():
+    assert sys.prefix != sys.base_prefix, "not running in a virtual environment"
+    for module in (kolvar, kolvar._core):
+        assert Path(module.__file__).is_relative_to(sys.prefix), module.__file__
+
+
+def test_compiled_with_ieee_flags():
+    # Each unit's options are kept in .GCC.command.line (-frecord-gcc-switches);
+    # units compiled alike share one entry.
+    run = subprocess.run(["readelf", "-p", ".GCC.command.line", kolvar._core.__file__],
+                         capture_output=True, text=True)
+    assert run.returncode == 0, f"readelf (Debian package binutils): {run.stderr}"
+    lines = [l for l in run.stdout.splitlines() if "GNU C++" in l]
+    assert lines, run.stdout
+    for line in lines:
+        options = line.split()
+        assert "-ffp-contract=off" in options and "-fno-fast-math" in options, line
+        assert not {"-ffast-math", "-Ofast", "-ffp-contract=fast"} & set(options), line
+
+
+def test_constants():
+    assert kolvar.default_tolerance == 2.0**-52
+    assert kolvar._core.max_samples == 2**31 - 1
+
+
+def test_documented_examples():
+    failed, attempted = doctest.testmod(kolvar)
+    assert attempted > 0 and failed == 0

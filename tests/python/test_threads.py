@@ -1,0 +1,83 @@
+"""Fits release the GIL: other Python threads run while one fits, and fits in a
+thread pool run side by side with the results of the same fits run one after
+another."""
+
+import os
+import threading
+import time
+from concurrent.futures import ThreadPoolExecutor
+
+import numpy as np
+from conftest import assert_same_fit
+
+from kolvar import kolvar, wkolvar
+
+N = 10**6
+rng = np.random.default_rng(11)
+SAMPLES = [rng.standard_normal(N) * (1 + k) for k in range(8)]
+WEIGHTS = rng.uniform(0.5, 1.5, N)
+# Eight fits: four unweighted, four weighted.
+JOBS = [(kolvar, (x,)) for x in SAMPLES[:4]] + [(wkolvar, (x, WEIGHTS)) for x in SAMPLES[4:]]
+
+
+def cores():
+    return len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else os.cpu_count()
+
+
+def test_other_threads_run_during_a_fit():
+    # The main thread notes the time at every turn of a loop while another thread
+    # fits: with the GIL held for the whole fit, one gap would span it.
+    done = threading.Event()
+    span = []
+
+    def fit():
+        start = time.perf_counter()
+        kolvar(SAMPLES[0])
+        span.append(time.perf_counter() - start)
+        done.set()
+
+    worker = threading.Thread(target=fit)
+    ticks = [time.perf_counter()]
+    worker.start()
+    while not done.is_set():
+        ticks.append(time.perf_counter())
+    worker.join()
+    longest = max(np.diff(ticks))
+    assert longest < span[0] / 4, f"a fit of {span[0]:.3f} s held the main thread for {longest:.3f} s"
+
+
+def run_serial():
+    return [fit(*args) for fit, args in JOBS]
+
+
+def run_pool(pool):
+    return list(pool.map(lambda job: job[0](*job[1]), JOBS))
+
+
+def timed(run, *args):
+    start = time.perf_counter()
+    results = run(*args)
+    return time.perf_counter() - start, results
+
+
+def test_thread_pool_runs_fits_side_by_side():
+    # 3x with 8 fits on 4 or more cores; below that, three quarters of one fit per
+    # core (1.5x on two cores; on one core the pool only must not be much slower).
+    # The machine may be busy: the best of three pool runs against a serial run,
+    # and up to three rounds.
+    required = 3.0 if cores() >= 4 else 0.75 * cores()
+    with ThreadPoolExecutor(max_workers=len(JOBS)) as pool:
+        for _ in range(3):
+            serial_time, serial = timed(run_serial)
+            pool_time = np.inf
+            for _ in range(3):
+                t, pooled = timed(run_pool, pool)
+                for label, a, b in zip(range(len(JOBS)), pooled, serial):
+                    assert_same_fit(a, b, f"fit {label} in the pool")
+                pool_time = min(pool_time, t)
+            if serial_time / pool_time >= required:
+                break
+    assert serial_time / pool_time >= required, (
+        f"{len(JOBS)} fits of {N} samples on {cores()} cores: serial {serial_time:.2f} s, "
+        f"pool {pool_time:.2f} s, {serial_time / pool_time:.2f}x (required {required}x)"
+    )
