@@ -1,3 +1,4 @@
+function varargout = kolvar(varargin)
 % KOLVAR  Maximum-likelihood fit of the exponential-power density.
 %   R = kolvar(x)
 %   R = kolvar(x, TOL)
@@ -40,3 +41,10 @@
 %     R = kolvar(x, 1e-10);          % a looser tolerance
 %
 %   See also WKOLVAR, BUILD_KOLVAR.
+
+% This body runs only when the compiled module is missing: a kolvar.mex (Octave)
+% or kolvar.mex* (MATLAB) in the same folder, or earlier on the path, takes
+% precedence over this file.
+error('kolvar:noModule', ['kolvar: the compiled module is not on the path; ' ...
+      'build it with build_kolvar or install the package']);
+end

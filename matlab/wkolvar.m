@@ -1,3 +1,4 @@
+function varargout = wkolvar(varargin)
 % WKOLVAR  Weighted maximum-likelihood fit of the exponential-power density.
 %   R = wkolvar(x, g)
 %   R = wkolvar(x, g, TOL)
@@ -48,3 +49,10 @@
 %     [R, beta] = wkolvar(v)                   % all weights 1
 %
 %   See also KOLVAR, BUILD_KOLVAR.
+
+% This body runs only when the compiled module is missing: a wkolvar.mex (Octave)
+% or wkolvar.mex* (MATLAB) in the same folder, or earlier on the path, takes
+% precedence over this file.
+error('wkolvar:noModule', ['wkolvar: the compiled module is not on the path; ' ...
+      'build it with build_kolvar or install the package']);
+end
