@@ -41,7 +41,8 @@ constexpr const char usage[] =
     "\n"
     "Numbers are separated by white space or commas; decimal or exponent notation\n"
     "with an optional sign, or inf, infinity, nan in any letter case.  An empty\n"
-    "field (two commas with nothing between them) is an error.\n";
+    "field (two commas with nothing between them) is an error.  Text from '#' to\n"
+    "the end of a line is a comment, so header lines and notes are skipped.\n";
 
 struct UsageError {
     std::string message;

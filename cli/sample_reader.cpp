@@ -17,7 +17,8 @@ bool is_blank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
 }
 
-bool is_separator(char c) { return is_blank(c) || c == '\n' || c == ','; }
+// '#' ends a token too: it opens a comment that runs to the end of its line.
+bool is_separator(char c) { return is_blank(c) || c == '\n' || c == ',' || c == '#'; }
 
 // A token as messages show it: quoted, control bytes as \xNN, cut after
 // shown_token_length characters.
@@ -94,6 +95,11 @@ void SampleParser::take(std::string_view token) {
 void SampleParser::feed(std::string_view chunk) {
     std::size_t i = 0;
     const std::size_t n = chunk.size();
+    if (in_comment_) {  // a comment of the previous chunk runs on to the line end
+        while (i < n && chunk[i] != '\n') ++i;
+        if (i == n) return;
+        in_comment_ = false;
+    }
     if (!pending_.empty()) {  // finish the token cut off by the previous chunk
         while (i < n && !is_separator(chunk[i])) ++i;
         pending_.append(chunk.substr(0, i));
@@ -109,6 +115,12 @@ void SampleParser::feed(std::string_view chunk) {
             ++i;
         } else if (is_blank(c)) {
             ++i;
+        } else if (c == '#') {  // a comment, up to but not including the line end
+            while (i < n && chunk[i] != '\n') ++i;
+            if (i == n) {
+                in_comment_ = true;
+                return;
+            }
         } else if (c == ',') {
             // A comma closes the field of the number before it; one with no number
             // before it on its line (",," or a line starting with ',') is an empty

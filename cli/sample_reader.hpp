@@ -1,9 +1,11 @@
 #pragma once
 // Reading the command-line fitter's input: numbers separated by white space or
 // commas, in decimal or exponent notation with an optional sign, or inf, infinity
-// and nan in any letter case.  The text is parsed as it streams in, so a file is
-// read in large blocks and never held whole; the count is checked against a limit
-// before each number is stored.  Also the tolerance argument and the output form.
+// and nan in any letter case; text from '#' to the end of a line is a comment (a
+// header line, a note after a number).  The text is parsed as it streams in, so a
+// file is read in large blocks and never held whole; the count is checked against
+// a limit before each number is stored.  Also the tolerance argument and the
+// output form.
 
 #include <cstddef>
 #include <cstdio>
@@ -71,6 +73,7 @@ private:
     std::string pending_;      // start of a token cut off by the end of a chunk
     std::size_t line_ = 1;     // 1-based line of the next character
     bool number_on_line_ = false;  // a number since the last comma or line start
+    bool in_comment_ = false;      // inside a comment cut off by the end of a chunk
 };
 
 // All numbers of the text at once (as one chunk).

@@ -13,9 +13,10 @@ function build_kolvar(outdir, varargin)
 %   value-changing optimisation: -ffp-contract=off -fno-fast-math with GCC or
 %   Clang, /fp:precise with Microsoft's compiler.
 %
-%   Afterwards add OUTDIR to the path (addpath(OUTDIR)) and put kolvar.m and
-%   wkolvar.m from this folder beside the modules for their help text; this
-%   script copies them there.
+%   Beside the modules it puts copies of the other functions of this folder
+%   (the help files kolvar.m and wkolvar.m, the distribution functions ggd*)
+%   and of its private/ helpers, so that OUTDIR alone is the whole toolbox:
+%   afterwards add it to the path, addpath(OUTDIR).
 %
 %   See also KOLVAR, WKOLVAR.
 
@@ -69,9 +70,20 @@ for k = 1:size(modules, 1)
     end
     mex(varargin{:}, ['-I' root], flags{:}, '-outdir', outdir, '-output', name, sources{:});
   end
-  help_file = fullfile(here, [name '.m']);
-  if ~strcmp(fullfile(outdir, [name '.m']), help_file)
-    copyfile(help_file, outdir);
+end
+if ~strcmp(fullfile(outdir, 'kolvar.m'), fullfile(here, 'kolvar.m'))
+  functions = dir(fullfile(here, '*.m'));
+  for k = 1:numel(functions)
+    if ~strcmp(functions(k).name, 'build_kolvar.m')   % it finds the sources from here only
+      copyfile(fullfile(here, functions(k).name), outdir);
+    end
+  end
+  % File by file: copyfile of a folder differs between the hosts.
+  if exist(fullfile(here, 'private'), 'dir')
+    if ~exist(fullfile(outdir, 'private'), 'dir')
+      mkdir(fullfile(outdir, 'private'));
+    end
+    copyfile(fullfile(here, 'private', '*.m'), fullfile(outdir, 'private'));
   end
 end
 rehash();      % let the host see the new files at once

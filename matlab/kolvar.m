@@ -1,3 +1,4 @@
+function varargout = kolvar(varargin)
 % KOLVAR  Maximum-likelihood fit of the exponential-power density.
 %   R = kolvar(x)
 %   R = kolvar(x, TOL)
@@ -40,3 +41,45 @@
 %     R = kolvar(x, 1e-10);          % a looser tolerance
 %
 %   See also WKOLVAR, BUILD_KOLVAR.
+
+% This body runs only when the compiled module is missing: a kolvar.mex (Octave)
+% or kolvar.mex* (MATLAB) in the same folder, or earlier on the path, takes
+% precedence over this file.
+error('kolvar:noModule', ['kolvar: the compiled module is not on the path; ' ...
+      'build it with build_kolvar or install the package']);
+end
+
+% Tests, run by `test kolvar` and `pkg test kolvar` with the module on the path.
+% Expected values: the sampling spread of the estimates (sd(R)*sqrt(N) = 4.45987 and
+% sd(beta)*sqrt(N) = 2.05404 for normal data with sigma = 1; 1.85738 and 2.82552 for
+% Laplace data with b = 1; from the inverse Fisher information), checked at 5 sd,
+% and the closed form of beta at a given R.
+%!shared xn, xl
+%! randn('state', 1);
+%! rand('state', 2);
+%! xn = randn(20000, 1);
+%! u = rand(20000, 1) - 0.5;
+%! xl = -sign(u) .* log(1 - 2 * abs(u));
+%!test
+%! [R, beta] = kolvar(xn);
+%! assert(abs(R - 2) < 5 * 4.45987 / sqrt(20000));
+%! assert(abs(beta - 0.5) < 5 * 2.05404 / sqrt(20000));
+%!test
+%! [R, beta] = kolvar(xl');
+%! assert(abs(R - 1) < 5 * 1.85738 / sqrt(20000));
+%! assert(abs(beta - 1) < 5 * 2.82552 / sqrt(20000));
+%!test
+%! % beta maximises the likelihood at R: N / (R * sum(abs(x).^R)).
+%! [R, beta] = kolvar(xn);
+%! assert(beta, numel(xn) / (R * sum(abs(xn) .^ R)), -1e-12);
+%!test
+%! % Scaling the samples by c leaves R and divides beta by c^R.
+%! [R, beta] = kolvar(xn);
+%! [R3, beta3] = kolvar(3 * xn);
+%! assert(R3, R, 1e-12);
+%! assert(beta3, beta / 3 ^ R, -1e-10);
+%!error <kolvar requires at least one input argument> R = kolvar()
+%!error <kolvar requires at least one output argument> kolvar([1 2 3])
+%!error <kolvar needs a real vector as input> R = kolvar(single([1 2 3]))
+%!error <kolvar needs a real vector as input> R = kolvar(ones(2))
+%!error <tolerance must be a scalar> R = kolvar([1 2 3], [1 2])

@@ -1,3 +1,4 @@
+function varargout = wkolvar(varargin)
 % WKOLVAR  Weighted maximum-likelihood fit of the exponential-power density.
 %   R = wkolvar(x, g)
 %   R = wkolvar(x, g, TOL)
@@ -48,3 +49,49 @@
 %     [R, beta] = wkolvar(v)                   % all weights 1
 %
 %   See also KOLVAR, BUILD_KOLVAR.
+
+% This body runs only when the compiled module is missing: a wkolvar.mex (Octave)
+% or wkolvar.mex* (MATLAB) in the same folder, or earlier on the path, takes
+% precedence over this file.
+error('wkolvar:noModule', ['wkolvar: the compiled module is not on the path; ' ...
+      'build it with build_kolvar or install the package']);
+end
+
+% Tests, run by `test wkolvar` and `pkg test kolvar` with the module on the path.
+% Expected values: integer weights as repeated samples, invariance under scaling of
+% the weights, the closed form of beta at a given R, and the sampling spread of the
+% estimates for normal data (sd(R)*sqrt(N) = 4.45987, sd(beta)*sqrt(N) = 2.05404 at
+% sigma = 1, from the inverse Fisher information) at 5 sd.
+%!shared x, g, v
+%! randn('state', 3);
+%! v = round(100 * randn(20000, 1)) / 100;
+%! [x, ~, j] = unique(v);
+%! g = accumarray(j, 1);
+%!test
+%! [R, beta] = wkolvar(x, g);
+%! assert(abs(R - 2) < 5 * 4.45987 / sqrt(20000));
+%! assert(abs(beta - 0.5) < 5 * 2.05404 / sqrt(20000));
+%!test
+%! % The counts of the distinct values weigh as the repeated samples do.
+%! [R, beta] = wkolvar(x, g);
+%! [Rv, betav] = kolvar(v);
+%! assert(R, Rv, -1e-10);
+%! assert(beta, betav, -1e-10);
+%! [R1, beta1] = wkolvar(v);
+%! assert(R1, Rv, -1e-10);
+%! assert(beta1, betav, -1e-10);
+%!test
+%! % Weights scaled by a common factor give the same fit.
+%! [R, beta] = wkolvar(x, g);
+%! [R5, beta5] = wkolvar(x, 5 * g);
+%! assert(R5, R, 1e-12);
+%! assert(beta5, beta, -1e-12);
+%!test
+%! % beta at R: sum(g) / (R * sum(g .* abs(x).^R)); weights after numel(x) ignored.
+%! [R, beta] = wkolvar(x', [g' 7 7]);
+%! assert(beta, sum(g) / (R * sum(g .* abs(x) .^ R)), -1e-12);
+%!error <wkolvar requires at least one input argument> R = wkolvar()
+%!error <wkolvar requires at least one output argument> wkolvar([1 2 3], [1 1 1])
+%!error <wkolvar needs a real vector g as input> R = wkolvar([1 2 3], int32([1 1 1]))
+%!error <g must have at least as many elements as x> R = wkolvar([1 2 3], [1 1])
+%!error <tolerance must be a scalar> R = wkolvar([1 2 3], [1 1 1], [1 2])

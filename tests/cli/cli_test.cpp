@@ -379,7 +379,22 @@ TEST_F(Cli, HelpPrintsUsage) {
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.out.rfind("usage: kolvar [-w WEIGHTS] [-t TOL] [FILE]\n", 0), 0u) << r.out;
+        EXPECT_NE(r.out.find("Text from '#' to\nthe end of a line is a comment"), std::string::npos)
+            << r.out;
     }
+}
+
+// Data files with a header and notes after '#' fit as the bare numbers do, samples
+// and weights alike.
+TEST_F(Cli, CommentsInDataFilesAreSkipped) {
+    const std::vector<double> x(samples->begin(), samples->begin() + 3000);
+    const std::vector<double> g(x.size(), 2.0);
+    write(dir / "x.txt", "# samples of N(0, 4)\n# one a line\n" + as_text(x) + "# end\n");
+    std::string w = "# weights\r\n";
+    for (std::size_t i = 0; i < g.size(); ++i) w += i % 100 == 0 ? "2 # a note 1 2 3\r\n" : "2\r\n";
+    write(dir / "g.txt", w);
+    expect_same_fit(parse_output(run({"x.txt"})), direct(x));
+    expect_same_fit(parse_output(run({"-w", "g.txt", "x.txt"})), direct_weighted(x, g));
 }
 
 // The committed example data sets come from their generator, and fit as they should.

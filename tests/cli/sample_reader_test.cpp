@@ -157,6 +157,32 @@ TEST(ParseSamples, SeparatorsLineEndsAndBlankLines) {
     }
 }
 
+// Text from '#' to the end of its line is skipped, wherever the '#' stands; the
+// line end itself still counts, so later errors name the right line.
+TEST(ParseSamples, CommentsRunToTheEndOfTheLine) {
+    const struct {
+        const char* label;
+        const char* text;
+        std::vector<double> values;
+    } cases[] = {
+        {"header line", "# x, in metres\n1\n2\n", {1, 2}},
+        {"after a number", "1 # first\n2\n", {1, 2}},
+        {"glued to a number", "1#first\n2", {1, 2}},
+        {"after a comma", "1, # note\n2,3", {1, 2, 3}},
+        {"numbers and commas inside", "#1,,2 abc\n3", {3}},
+        {"CRLF", "# head\r\n1\r\n# mid\r\n2\r\n", {1, 2}},
+        {"no final line end", "1\n# last", {1}},
+        {"two hashes", "## head ## more\n4", {4}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        expect_same(kolvar_cli::parse_samples(c.text, "data.txt", "samples"), c.values);
+    }
+    EXPECT_EQ(parse_error("# head\n1\n# note\nabc\n"), "data.txt:4: not a number: 'abc'");
+    EXPECT_EQ(parse_error("# only a header\n"), "data.txt: no samples");
+    EXPECT_EQ(parse_error(",# note\n1"), "data.txt:1: empty field before ','");
+}
+
 TEST(ParseSamples, ErrorsNameFileLineAndToken) {
     const struct {
         const char* label;
@@ -194,12 +220,13 @@ TEST(ParseSamples, CountLimitIsCheckedAsNumbersArrive) {
 // The parser must give the same numbers, and the same error, wherever the input is
 // split into chunks: inside a token, between CR and LF, at a comma.
 TEST(SampleParser, ChunkBoundariesAnywhere) {
-    const std::string good = "1.5,-2e-3 ,\r\n\n+inf\tNaN,\r\n0.30000000000000004 7\n-1E+2";
+    const std::string good =
+        "# head 9\r\n1.5,-2e-3 ,\r\n\n+inf\tNaN,#8\r\n0.30000000000000004 7#,9\n-1E+2";
     const std::vector<double> want = kolvar_cli::parse_samples(good, "data.txt", "samples");
     ASSERT_EQ(want.size(), 7u);
-    const std::string bad = "1\r\n2,3\r\n\r\n4 5,\r\n6 1e5x 7";
+    const std::string bad = "#0\n1\r\n2,3\r\n\r\n4 5,\r\n6 1e5x 7";
     const std::string bad_message = parse_error(bad);
-    ASSERT_EQ(bad_message, "data.txt:5: not a number: '1e5x'");
+    ASSERT_EQ(bad_message, "data.txt:6: not a number: '1e5x'");
 
     for (std::size_t cut = 0; cut <= good.size(); ++cut) {
         kolvar_cli::SampleParser p("data.txt", "samples");

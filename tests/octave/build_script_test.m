@@ -21,10 +21,21 @@ for k = 1:numel(compiles)
     problems{end + 1} = ['compiled without the IEEE flags: ' compiles{k}];
   end
 end
-for name = {'kolvar.mex', 'wkolvar.mex', 'kolvar.m', 'wkolvar.m'}
-  if ~exist(fullfile(out, name{1}), 'file')
-    problems{end + 1} = ['not built: ' name{1}];
+% Beside the modules: every function of matlab/ but the build script, and private/.
+shipped = {'kolvar.mex', 'wkolvar.mex', 'kolvar.m', 'wkolvar.m'};
+for f = dir(fullfile(root, 'matlab', '*.m'))'
+  shipped{end + 1} = f.name;
+end
+for f = dir(fullfile(root, 'matlab', 'private', '*.m'))'
+  shipped{end + 1} = fullfile('private', f.name);
+end
+for name = shipped
+  if ~exist(fullfile(out, name{1}), 'file') && ~strcmp(name{1}, 'build_kolvar.m')
+    problems{end + 1} = ['not in the output folder: ' name{1}];
   end
+end
+if exist(fullfile(out, 'build_kolvar.m'), 'file')
+  problems{end + 1} = 'build_kolvar.m copied into the output folder';
 end
 if ~strcmp(which('kolvar'), fullfile(out, 'kolvar.mex')) ...
    || ~strcmp(which('wkolvar'), fullfile(out, 'wkolvar.mex'))

@@ -1,0 +1,80 @@
+% kolvar.m and wkolvar.m are function files whose body says that the compiled
+% module is missing.  Alone on the path (matlab/ without a build), every call form
+% raises that message; beside the module (a fresh folder holding both files), the
+% module is called and the body never runs, and `help` shows the help either way.
+[~, examples, root] = tool_paths();
+x = load(fullfile(examples, 'laplace.txt'));
+names = {'kolvar', 'wkolvar'};
+problems = {};
+
+% Without the module.
+addpath(fullfile(root, 'matlab'));
+calls = {
+  'statement',   0, {}
+  'one result',  1, {x}
+  'two results', 2, {x, 1e-10}
+};
+for k = 1:numel(names)
+  name = names{k};
+  expected = [name ': the compiled module is not on the path; ' ...
+              'build it with build_kolvar or install the package'];
+  f = str2func(name);
+  for c = 1:size(calls, 1)
+    [label, nout, args] = calls{c, :};
+    msg = '';
+    try
+      switch nout
+        case 0
+          f(args{:});
+        case 1
+          r = f(args{:});
+        otherwise
+          [r, b] = f(args{:});
+      end
+    catch err
+      msg = err.message;
+      if ~strcmp(err.identifier, [name ':noModule'])
+        problems{end + 1} = sprintf('%s, %s: identifier "%s"', name, label, err.identifier);
+      end
+    end
+    if ~strcmp(msg, expected)
+      problems{end + 1} = sprintf('%s without the module, %s: message "%s"', name, label, msg);
+    end
+  end
+  if isempty(strfind(evalc(['help ' name]), [name '(x']))
+    problems{end + 1} = sprintf('help %s without the module shows no usage', name);
+  end
+end
+rmpath(fullfile(root, 'matlab'));
+clear kolvar wkolvar
+
+% With the module beside the function file.
+both = tempname();
+mkdir(both);
+for k = 1:numel(names)
+  copyfile(fullfile(root, 'matlab', [names{k} '.m']), both);
+  copyfile(fullfile(module_dir(), [names{k} '.mex']), both);
+end
+addpath(both);
+for k = 1:numel(names)
+  name = names{k};
+  if ~strcmp(which(name), fullfile(both, [name '.mex']))
+    problems{end + 1} = sprintf('%s resolves to "%s", not the module', name, which(name));
+  end
+  try
+    [R, beta] = feval(name, x);
+    if ~(R > 0.5 && R < 2 && beta > 0.5 && beta < 2)   % Laplace data: R = 1, beta = 1
+      problems{end + 1} = sprintf('%s beside the module: R = %g, beta = %g', name, R, beta);
+    end
+  catch err
+    problems{end + 1} = sprintf('%s beside the module: "%s"', name, err.message);
+  end
+  if isempty(strfind(evalc(['help ' name]), [name '(x']))
+    problems{end + 1} = sprintf('help %s beside the module shows no usage', name);
+  end
+end
+rmpath(both);
+clear kolvar wkolvar
+confirm_recursive_rmdir(false);
+rmdir(both, 's');
+report_problems('missing_module_test', problems);
