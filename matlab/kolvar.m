@@ -29,18 +29,37 @@ function varargout = kolvar(varargin)
 %   At least one result must be asked for: the statement kolvar(x) without
 %   an assignment is refused.  Arguments after the second are ignored.
 %
+%   Special data:
+%     exact zeros  count with their limit (ax^R * log(ax) -> 0), but a point
+%                  mass at 0 has no density: the likelihood grows without
+%                  bound as R -> 0, and enough zeros (quantized data, e.g.
+%                  round(10*randn(1e4,1)) with 4 % zeros) drive R below 0.05,
+%                  down to about 1.8e-16 with a huge beta.  All samples 0
+%                  give R = 20 and beta = Inf.
+%     NaN          R = 20 and beta = NaN.
+%     Inf          R = 20 and beta = 0.
+%     no root      when the derivative is positive at none of the trial
+%                  exponents (uniform data, a single non-zero sample), R = 20.
+%     root < 0.05  when the derivative is already positive at 0.05, R is its
+%                  root between 0 and 0.05.
+%   ggdfit fits with confidence intervals, warns in these cases, and fits
+%   quantized data by the probabilities of their cells (ggdfit(x,
+%   'Resolution', delta)).
+%
 %   Errors:
 %     kolvar requires at least one input argument.
 %     kolvar requires at least one output argument.
 %     kolvar needs a real vector as input.
 %     kolvar: tolerance must be a scalar (kolvar(x, TOL)).
+%     kolvar: x has more than 2147483647 elements.
+%     kolvar: not enough memory for the working arrays.
 %
 %   Example:
 %     x = randn(10000, 1);
 %     [R, beta] = kolvar(x)          % R near 2, beta near 1/2
 %     R = kolvar(x, 1e-10);          % a looser tolerance
 %
-%   See also WKOLVAR, BUILD_KOLVAR.
+%   See also WKOLVAR, GGDFIT, GGDPDF, BUILD_KOLVAR.
 
 % This body runs only when the compiled module is missing: a kolvar.mex (Octave)
 % or kolvar.mex* (MATLAB) in the same folder, or earlier on the path, takes

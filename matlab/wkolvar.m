@@ -33,6 +33,24 @@ function varargout = wkolvar(varargin)
 %   At least one result must be asked for: the statement wkolvar(x, g)
 %   without an assignment is refused.  Arguments after the third are ignored.
 %
+%   Special data:
+%     exact zeros  count with their limit (ax^R * log(ax) -> 0), but a point
+%                  mass at 0 has no density: the likelihood grows without
+%                  bound as R -> 0, and enough zeros (quantized data, e.g.
+%                  the values and counts of round(10*randn(1e4,1)), 4 %
+%                  zeros) drive R below 0.05,
+%                  down to about 1.8e-16 with a huge beta.  All samples 0
+%                  give R = 20 and beta = Inf.
+%     NaN          R = 20 and beta = NaN, even with the weight 0.
+%     Inf          R = 20 and beta = 0 (with the weight 0: beta = NaN).
+%     no root      when the derivative is positive at none of the trial
+%                  exponents (uniform data, a single non-zero sample), R = 20.
+%     root < 0.05  when the derivative is already positive at 0.05, R is its
+%                  root between 0 and 0.05.
+%   ggdfit fits with confidence intervals, warns in these cases, and fits
+%   quantized data by the probabilities of their cells (ggdfit(x,
+%   'Resolution', delta)).
+%
 %   Errors:
 %     wkolvar requires at least one input argument.
 %     wkolvar requires at least one output argument.
@@ -40,6 +58,8 @@ function varargout = wkolvar(varargin)
 %     wkolvar needs a real vector g as input.
 %     wkolvar: g must have at least as many elements as x.
 %     wkolvar: tolerance must be a scalar (wkolvar(x, g, TOL)).
+%     wkolvar: x has more than 2147483647 elements.
+%     wkolvar: not enough memory for the working arrays.
 %
 %   Example:
 %     v = round(100 * randn(10000, 1)) / 100;  % normal data, 2 decimals
@@ -48,7 +68,7 @@ function varargout = wkolvar(varargin)
 %     [R, beta] = wkolvar(x, g)                % as kolvar(v), up to rounding
 %     [R, beta] = wkolvar(v)                   % all weights 1
 %
-%   See also KOLVAR, BUILD_KOLVAR.
+%   See also KOLVAR, GGDFIT, GGDPDF, BUILD_KOLVAR.
 
 % This body runs only when the compiled module is missing: a wkolvar.mex (Octave)
 % or wkolvar.mex* (MATLAB) in the same folder, or earlier on the path, takes
