@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that the build and the tests need, when missing.
+# Installs the Debian packages that are missing: with the argument "demo" those that
+# scripts/demo.sh needs (build the Octave modules, draw the figure headless), without
+# one those that the build and the whole test suite need, the demo's included.
 set -euo pipefail
-packages=(cmake make g++ googletest libgtest-dev libbenchmark-dev
-          octave liboctave-dev
-          g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64
-          clang libclang-rt-14-dev
-          python3-dev python3-venv python3-pip python3-setuptools python3-wheel
-          python3-pybind11 python3-numpy python3-pytest python3-scipy python3-mpmath)
+demo=(cmake make g++ octave liboctave-dev gnuplot-nox fonts-freefont-otf)
+tests=(googletest libgtest-dev libbenchmark-dev
+       g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64
+       clang libclang-rt-14-dev
+       python3-dev python3-venv python3-pip python3-setuptools python3-wheel
+       python3-pybind11 python3-numpy python3-pytest python3-scipy python3-mpmath)
+case "${1:-}" in
+  demo) packages=("${demo[@]}") ;;
+  "") packages=("${demo[@]}" "${tests[@]}") ;;
+  *) echo "usage: scripts/deps.sh [demo]" >&2; exit 2 ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -63,7 +63,7 @@ end
 % pkg test: its summary lines "PASS n" and "FAIL n".  It writes fntests.log into the
 % current folder, the test's work folder.
 report = evalc('pkg test kolvar');
-printf('%s\n', report);
+fprintf('%s\n', report);
 passed = regexp(report, '(?m)^ *PASS +(\d+) *$', 'tokens', 'once');
 failed = regexp(report, '(?m)^ *FAIL +(\d+) *$', 'tokens', 'once');
 if isempty(passed) || isempty(failed)
