@@ -54,8 +54,7 @@ double fit(const D& data, double tol, double* beta) {
         sum = data.S0(R);
     } else {
         if (!lower_known) f_lower = data.DLDR(lower);  // at 0 the objective is NaN
-        const auto root =
-            kolvar_numerics::zeroin_known(lower, f_lower, c, f_c, objective, tol);
+        const auto root = kolvar_numerics::zeroin_known(lower, f_lower, c, f_c, objective, tol);
         R = root.x;
         sum = root.fx.S0;
     }

@@ -71,8 +71,8 @@ TEST(Estimator, RecoversExponentAndRate) {
     const Case cases[] = {
         {"normal sigma 2", normal, 2.0, 0.125, 0.085, 0.06},
         {"Laplace scale 0.5", laplace, 1.0, 2.0, 0.03, 0.05},
-        {"exponent 0.03 (root below the first trial)", draw(0.03, 0.7, 10000, 3), 0.03, 0.7,
-         0.0023, 0.37},
+        {"exponent 0.03 (root below the first trial)", draw(0.03, 0.7, 10000, 3), 0.03, 0.7, 0.0023,
+         0.37},
         {"exponent 0.5", draw(0.5, 0.7, 10000, 4), 0.5, 0.7, 0.04, 0.2},
         {"exponent 8", draw(8, 0.7, 10000, 5), 8, 0.7, 1.35, 0.28},
     };

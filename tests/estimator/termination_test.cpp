@@ -30,7 +30,7 @@ using kolvar_test::same_double;
 constexpr double nan_ = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
 
-constexpr double tolerances[] = {nan_, -inf, -1,   -1e-300, 0,    5e-324,
+constexpr double tolerances[] = {nan_,   -inf,    -1,   -1e-300, 0,     5e-324,
                                  1e-320, 0x1p-52, 1e-4, 1,       1e300, inf};
 
 // The bracket search's 13 trials, the root finder's bound, and two more passes: the
@@ -76,8 +76,8 @@ struct Tally {
 // Checks one fit: the driver's R is finite in (0, 20], the counted fit agrees with
 // it bit for bit, and its passes stay under the bound.
 template <class D>
-void check(const char* driver, double R, double beta, const D& data, double tol,
-           const char* label, Tally& tally) {
+void check(const char* driver, double R, double beta, const D& data, double tol, const char* label,
+           Tally& tally) {
     EXPECT_TRUE(std::isfinite(R)) << driver << ", " << label << ": R = " << R;
     EXPECT_GT(R, 0) << driver << ", " << label;
     EXPECT_LE(R, 20) << driver << ", " << label;

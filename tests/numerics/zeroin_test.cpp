@@ -85,14 +85,16 @@ TEST(Zeroin, EarlyExits) {
         EXPECT_EQ(r.points.size(), 2u) << c.name;
     }
     // One ulp more than tol_act on the non-strict boundary takes another pass.
-    EXPECT_GT(run(std::nextafter(1.0, 2.0), 0.0, [](double x) { return x + 1; }, 1.0)
+    EXPECT_GT(run(
+                  std::nextafter(1.0, 2.0), 0.0, [](double x) { return x + 1; }, 1.0)
                   .points.size(),
               2u);
 }
 
 TEST(Zeroin, LinearFunctionFirstStepLandsOnTheZero) {
     for (const double zero : {0.1, 0.3, 0.77}) {
-        const Search r = run(0.0, 1.0, [zero](double x) { return 3 * (x - zero); }, eps52);
+        const Search r = run(
+            0.0, 1.0, [zero](double x) { return 3 * (x - zero); }, eps52);
         ASSERT_GE(r.points.size(), 3u);
         EXPECT_NEAR(r.points[2], zero, 4 * eps52) << "first pass, zero at " << zero;
         EXPECT_NEAR(r.root, zero, 4 * eps52);
@@ -134,7 +136,8 @@ TEST(Zeroin, ConvergesToKnownZerosWithinTolerance) {
 }
 
 TEST(Zeroin, NonBracketingPairEndsAtAPointThatIsNoZero) {
-    const Search r = run(0, 1, [](double x) { return x * x + 1; }, eps52);
+    const Search r = run(
+        0, 1, [](double x) { return x * x + 1; }, eps52);
     EXPECT_GE(r.root, 0.0);
     EXPECT_LE(r.root, 1.0);
     EXPECT_GE(r.root * r.root + 1, 1.0);
@@ -158,8 +161,7 @@ TEST(Zeroin, NaNAtAnEndDoesNotPullTheSearch) {
         {"NaN at a0 = 0, zero at 0.001", 0, 0.05, nan_at_0(0.001), 0.001},
         {"NaN at a0 = 0, zero at 0.049", 0, 0.05, nan_at_0(0.049), 0.049},
         {"NaN at b0", 0, 1, [](double x) { return x >= 0.9 ? nan_ : x - 0.3; }, 0.3},
-        {"NaN beyond 0.5, a0 NaN", 1, 0, [](double x) { return x > 0.5 ? nan_ : x - 0.2; },
-         0.2},
+        {"NaN beyond 0.5, a0 NaN", 1, 0, [](double x) { return x > 0.5 ? nan_ : x - 0.2; }, 0.2},
     };
     for (const Case& c : cases) {
         const Search r = run(c.a0, c.b0, c.f, eps52);
@@ -170,12 +172,15 @@ TEST(Zeroin, NaNAtAnEndDoesNotPullTheSearch) {
 }
 
 TEST(Zeroin, NaNEverywhereOrNaNAbscissaStillEnds) {
-    const Search all_nan = run(0, 1, [](double) { return nan_; }, eps52);
+    const Search all_nan = run(
+        0, 1, [](double) { return nan_; }, eps52);
     EXPECT_GE(all_nan.root, 0.0);
     EXPECT_LE(all_nan.root, 1.0);
-    const Search nan_end = run(nan_, 1, [](double x) { return x - 0.5; }, eps52);
+    const Search nan_end = run(
+        nan_, 1, [](double x) { return x - 0.5; }, eps52);
     EXPECT_LE(nan_end.points.size(), 2u + zeroin_max_passes);
-    const Search inf_end = run(-inf, inf, [](double x) { return x; }, eps52);
+    const Search inf_end = run(
+        -inf, inf, [](double x) { return x; }, eps52);
     EXPECT_LE(inf_end.points.size(), 2u + zeroin_max_passes);
 }
 
@@ -189,13 +194,15 @@ TEST(Zeroin, NonPositiveWorkingToleranceEnds) {
         EXPECT_LT(r.points.size(), 100u) << "tol " << tol;
     }
     // Near b = 0 with tol = 0 the working tolerance vanishes; the search still ends.
-    const Search z = run(-1, 1, [](double x) { return x; }, 0.0);
+    const Search z = run(
+        -1, 1, [](double x) { return x; }, 0.0);
     EXPECT_EQ(z.root, 0.0);
 }
 
 // Where f yields numbers and the tolerance is positive, every evaluated point is the
 // one the classical passes give.  The reference below is a direct transcription of
 // those passes, with no treatment of NaN and no pass bound.
+// clang-format off
 std::vector<double> classical_points(double a0, double b0, const std::function<double(double)>& f,
                                      double tol) {
     std::vector<double> pts{a0, b0};
@@ -228,6 +235,7 @@ std::vector<double> classical_points(double a0, double b0, const std::function<d
         if ((fb > 0 && fc > 0) || (fb < 0 && fc < 0)) { c = a; fc = fa; }
     }
 }
+// clang-format on
 
 TEST(Zeroin, NumericSearchesFollowTheClassicalPassesExactly) {
     const std::function<double(double)> fs[] = {
