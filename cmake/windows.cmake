@@ -27,6 +27,7 @@ ExternalProject_Add(kolvar_windows
     -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
     -DKOLVAR_ROOT=${PROJECT_SOURCE_DIR}
     -DBUILD_TESTING=${BUILD_TESTING}
+    -DKOLVAR_WERROR=${KOLVAR_WERROR}
   INSTALL_COMMAND ""
   # The sub-build tracks its own sources; let it look at them on every build.
   BUILD_ALWAYS ON
