@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -21,11 +23,15 @@ constexpr double nan_ = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double eps52 = 0x1p-52;
 
-// Records every point at which f is evaluated.
+// Records every point at which f is evaluated.  A search evaluates f at its two ends
+// and once per pass, for at most zeroin_max_passes passes; one evaluation more throws,
+// so that a search that would not end fails its test instead of hanging it.
 struct Recorder {
     std::function<double(double)> f;
     std::vector<double> points;
     double operator()(double x) {
+        if (points.size() == 2 + zeroin_max_passes)
+            throw std::runtime_error("more evaluations than the pass bound allows");
         points.push_back(x);
         return f(x);
     }
@@ -171,17 +177,32 @@ TEST(Zeroin, NaNAtAnEndDoesNotPullTheSearch) {
     }
 }
 
+// Searches with no number to go on end, at the point the stopping rule gives.
 TEST(Zeroin, NaNEverywhereOrNaNAbscissaStillEnds) {
+    // f NaN everywhere on [0, 1]: b never leaves b0 = 1, and each new (NaN) point
+    // replaces the counterpoint c, halving |c - b| as bisection does: the k-th pass
+    // evaluates 1 - 2^-k.  With tol_act = 2^-51 + 2^-53 the rule |c - b|/2 <= tol_act
+    // first holds at |c - b| = 2^-50: 50 passes, as many as bisection needs.
     const Search all_nan = run(
         0, 1, [](double) { return nan_; }, eps52);
-    EXPECT_GE(all_nan.root, 0.0);
-    EXPECT_LE(all_nan.root, 1.0);
-    const Search nan_end = run(
-        nan_, 1, [](double x) { return x - 0.5; }, eps52);
-    EXPECT_LE(nan_end.points.size(), 2u + zeroin_max_passes);
+    EXPECT_EQ(all_nan.root, 1.0);
+    ASSERT_EQ(all_nan.points.size(), 2u + 50u);
+    for (int k = 1; k <= 50; ++k) EXPECT_EQ(all_nan.points[1 + k], 1 - std::ldexp(1.0, -k)) << k;
+
+    // A NaN end: no pass gets anywhere, the pass bound ends the search, and the
+    // result is the end that is a number.
+    for (const auto& [a0, b0] : {std::pair{nan_, 1.0}, std::pair{1.0, nan_}}) {
+        const Search nan_end = run(
+            a0, b0, [](double x) { return x - 0.5; }, eps52);
+        EXPECT_EQ(nan_end.root, 1.0) << "ends " << a0 << ", " << b0;
+    }
+
+    // Infinite ends: tol_act = 2^-51*|b| is infinite at b = +Inf, so the rule holds
+    // before the first pass and b0 is returned (|f(a0)| = |f(b0)|: no exchange).
     const Search inf_end = run(
         -inf, inf, [](double x) { return x; }, eps52);
-    EXPECT_LE(inf_end.points.size(), 2u + zeroin_max_passes);
+    EXPECT_EQ(inf_end.root, inf);
+    EXPECT_EQ(inf_end.points.size(), 2u);
 }
 
 // A working tolerance that is not positive falls back to the relative part alone.
