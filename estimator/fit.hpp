@@ -49,7 +49,9 @@ double fit(const D& data, double tol, double* beta) {
 
     double R;
     double sum;
-    if (c > cap) {  // no positive value below 20: the estimate is the cap
+    // The test that ended the search above: no positive value below 20, the estimate
+    // is the cap.  (No trial exponent is exactly 20.)
+    if (!(c < cap)) {
         R = cap;
         sum = data.S0(R);
     } else {
