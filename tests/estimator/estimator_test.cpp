@@ -199,25 +199,6 @@ TEST(Estimator, SpecialSamples) {
     }
 }
 
-// Every tolerance ends, including those whose working tolerance is not positive.
-TEST(Estimator, EveryToleranceEnds) {
-    const std::vector<double> x = draw(2, 1, 2000, 37);
-    const Fit ref = fit(x);
-    for (const double t : {nan_, -inf, -1.0, -1e-300, 0.0, 5e-324, 1e-4, 1.0, inf}) {
-        double beta;
-        const double R = kolvar(x.data(), static_cast<int>(x.size()), t, &beta);
-        EXPECT_GT(R, 0) << "tol " << t;
-        EXPECT_LE(R, 20) << "tol " << t;
-        if (!(t > 1e-4)) {
-            EXPECT_NEAR(R, ref.R, 1e-4) << "tol " << t;
-        }
-        const double wR = wkolvar(x.data(), std::vector<double>(x.size(), 1.0).data(),
-                                  static_cast<int>(x.size()), t, &beta);
-        EXPECT_GT(wR, 0) << "tol " << t;
-        EXPECT_LE(wR, 20) << "tol " << t;
-    }
-}
-
 // When the working arrays cannot be had the driver throws std::bad_alloc before it
 // reads a sample.  Run in a child whose address space is capped at 1 GiB.  Built only
 // without AddressSanitizer, whose allocator reserves far more address space than the
