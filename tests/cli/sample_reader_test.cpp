@@ -26,10 +26,10 @@ using kolvar_cli::NumberStatus;
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 
-
 void expect_same(const std::vector<double>& got, const std::vector<double>& want) {
     ASSERT_EQ(got.size(), want.size());
-    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(same_double(got[i], want[i])) << "index " << i;
+    for (std::size_t i = 0; i < got.size(); ++i)
+        EXPECT_TRUE(same_double(got[i], want[i])) << "index " << i;
 }
 
 // The message of the InputError that parsing text throws, or "" if none.
@@ -44,6 +44,7 @@ std::string parse_error(const std::string& text, std::size_t limit = kolvar_cli:
 }
 
 TEST(ParseNumber, AcceptsDecimalExponentSignedAndSpecialForms) {
+    // clang-format off
     const struct {
         const char* token;
         double value;
@@ -60,6 +61,7 @@ TEST(ParseNumber, AcceptsDecimalExponentSignedAndSpecialForms) {
         {"inf", inf}, {"INF", inf}, {"Inf", inf}, {"+inf", inf}, {"-inf", -inf}, {"-INF", -inf},
         {"infinity", inf}, {"Infinity", inf}, {"-INFINITY", -inf},
     };
+    // clang-format on
     for (const auto& c : cases) {
         const auto p = kolvar_cli::parse_number(c.token);
         ASSERT_EQ(p.status, NumberStatus::ok) << c.token;
@@ -73,6 +75,7 @@ TEST(ParseNumber, AcceptsDecimalExponentSignedAndSpecialForms) {
 }
 
 TEST(ParseNumber, RejectsPartialNumbersAndDoubleSigns) {
+    // clang-format off
     const struct {
         const char* token;
         NumberStatus status;
@@ -91,7 +94,9 @@ TEST(ParseNumber, RejectsPartialNumbersAndDoubleSigns) {
         {"1e400", NumberStatus::out_of_range}, {"-1e400", NumberStatus::out_of_range},
         {"1e-400", NumberStatus::out_of_range}, {"+1e-400", NumberStatus::out_of_range},
     };
-    for (const auto& c : cases) EXPECT_EQ(kolvar_cli::parse_number(c.token).status, c.status) << "'" << c.token << "'";
+    // clang-format on
+    for (const auto& c : cases)
+        EXPECT_EQ(kolvar_cli::parse_number(c.token).status, c.status) << "'" << c.token << "'";
 }
 
 TEST(ParseTolerance, TakesWholeNumbersIncludingNanAndInf) {
@@ -107,6 +112,7 @@ TEST(ParseTolerance, TakesWholeNumbersIncludingNanAndInf) {
 }
 
 TEST(FormatDouble, ShortestFormThatReadsBack) {
+    // clang-format off
     const struct {
         double value;
         const char* text;
@@ -116,6 +122,7 @@ TEST(FormatDouble, ShortestFormThatReadsBack) {
         {0x1p-52, "2.220446049250313e-16"}, {0.1 + 0.2, "0.30000000000000004"},
         {inf, "inf"}, {-inf, "-inf"}, {std::numeric_limits<double>::quiet_NaN(), "nan"},
     };
+    // clang-format on
     for (const auto& c : cases) EXPECT_EQ(kolvar_cli::format_double(c.value), c.text);
 }
 
@@ -130,7 +137,8 @@ TEST(FormatDouble, RandomBitPatternsReadBackExactly) {
         const auto p = kolvar_cli::parse_number(text);
         ASSERT_EQ(p.status, NumberStatus::ok) << text;
         ASSERT_TRUE(same_double(p.value, v)) << text;
-        ASSERT_TRUE(same_double(std::strtod(text.c_str(), nullptr), v)) << text;  // an independent reader
+        ASSERT_TRUE(same_double(std::strtod(text.c_str(), nullptr), v))
+            << text;  // an independent reader
     }
 }
 
@@ -276,7 +284,8 @@ TEST(ReadFile, UnreadableInputs) {
         std::string path;
         std::string message;
     } cases[] = {
-        {"/nonexistent/kolvar.txt", "/nonexistent/kolvar.txt: cannot open: No such file or directory"},
+        {"/nonexistent/kolvar.txt",
+         "/nonexistent/kolvar.txt: cannot open: No such file or directory"},
         {"/", "/: cannot read: Is a directory"},
     };
     for (const auto& c : cases) {
