@@ -16,7 +16,7 @@ beta* = beta(R*).
 
 Run with the Python that has the package installed (see the README):
 
-    venv/bin/python bench/scipy_compare.py                       # about 5 minutes
+    venv/bin/python bench/scipy_compare.py                       # about 15 minutes
     venv/bin/python bench/scipy_compare.py --sizes 1000 10000    # quicker
 
 The call overhead needs build/bench/driver_time (built with the benchmarks);

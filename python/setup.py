@@ -57,6 +57,9 @@ class IEEEBuildExt(build_ext):
         # The sources are named relative to this folder, the core ones as ../...; one
         # level more in the object folder keeps their objects inside it.
         self.build_temp = str(Path(self.build_temp) / "python")
+        # Objects left in build/ by an earlier install may come from other flags or
+        # headers, which the timestamps do not show: compile every time.
+        self.force = True
 
     def build_extensions(self):
         if self.compiler.compiler_type not in ("unix", "mingw32"):
