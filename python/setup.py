@@ -25,7 +25,7 @@ CORE_SOURCES = [
     "numerics/zeroin.cpp",
 ]
 
-missing = [s for s in CORE_SOURCES + ["CMakeLists.txt"] if not (ROOT / s).is_file()]
+missing = [s for s in CORE_SOURCES + ["VERSION"] if not (ROOT / s).is_file()]
 if missing:
     sys.exit(
         "kolvar: the C++ sources are not beside this package (missing "
@@ -34,10 +34,8 @@ if missing:
         "python3 -m pip install ./python from its top folder."
     )
 
-# The version is the CMake project's.
-version = re.search(
-    r"project\(kolvar\s+VERSION\s+([0-9.]+)", (ROOT / "CMakeLists.txt").read_text()
-).group(1)
+# The version is the project's one VERSION file.
+version = (ROOT / "VERSION").read_text().strip()
 
 IEEE_FLAGS = ["-fno-fast-math", "-ffp-contract=off"]
 if platform.machine() in ("i386", "i486", "i586", "i686", "x86") or (
@@ -57,6 +55,9 @@ class IEEEBuildExt(build_ext):
         # The sources are named relative to this folder, the core ones as ../...; one
         # level more in the object folder keeps their objects inside it.
         self.build_temp = str(Path(self.build_temp) / "python")
+        # Objects left in build/ by an earlier install may come from other flags or
+        # headers, which the timestamps do not show: compile every time.
+        self.force = True
 
     def build_extensions(self):
         if self.compiler.compiler_type not in ("unix", "mingw32"):
