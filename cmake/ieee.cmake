@@ -1,7 +1,9 @@
 # IEEE semantics everywhere: no value-changing optimisations, no fused multiply-add,
 # SSE2 arithmetic (not x87) on 32-bit x86.  These flags are part of the results.
 # The in-host build script matlab/build_kolvar.m carries the one other copy of the
-# lists; the test ieee_flags_agree compares the two.
+# lists; the test ieee_flags_agree compares the two.  The Octave package's Makefile
+# (scripts/octave-package.sh) and the Python build (python/setup.py) read them from
+# here: keep each list on one line, as set(NAME flags...).
 set(KOLVAR_IEEE_FLAGS_ALL -fno-fast-math -ffp-contract=off)
 set(KOLVAR_IEEE_FLAGS_X86_32 -msse2 -mfpmath=sse)
 

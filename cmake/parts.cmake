@@ -11,6 +11,10 @@
 #   KOLVAR_BENCH    the benchmark: Google Benchmark (Debian libbenchmark-dev)
 #   KOLVAR_FUZZ     the libFuzzer targets, run as timed tests: clang++ with its
 #                   libFuzzer runtime (Debian clang, libclang-rt-14-dev)
+#   KOLVAR_PYTHON   the tests of the Python package, installed into a virtual
+#                   environment: Debian's /usr/bin/python3 with venv, setuptools,
+#                   pybind11, numpy and pytest (Debian python3-venv, python3-pybind11,
+#                   python3-numpy, python3-pytest, python3-dev)
 
 find_program(KOLVAR_MKOCTFILE mkoctfile)
 find_program(KOLVAR_OCTAVE_CLI octave-cli)
@@ -19,6 +23,8 @@ find_program(KOLVAR_MINGW_CXX NAMES x86_64-w64-mingw32-g++)
 find_program(KOLVAR_WINE NAMES wine64 wine HINTS /usr/lib/wine)
 find_package(benchmark QUIET)
 find_program(KOLVAR_FUZZ_CXX NAMES clang++ clang++-14)
+# Debian's own Python, not one that may come first on PATH.
+find_program(KOLVAR_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
 
 set(_kolvar_fuzz_runtime "")
 if(KOLVAR_FUZZ_CXX)
@@ -62,7 +68,7 @@ function(kolvar_part var label found missing)
   endif()
 endfunction()
 
-foreach(part OCTAVE WINDOWS BENCH FUZZ)
+foreach(part OCTAVE WINDOWS BENCH FUZZ PYTHON)
   set(KOLVAR_${part} AUTO CACHE STRING "ON, OFF or AUTO (built when its tools are found)")
   set_property(CACHE KOLVAR_${part} PROPERTY STRINGS AUTO ON OFF)
 endforeach()
@@ -78,10 +84,20 @@ set(_kolvar_have_fuzz FALSE)
 if(KOLVAR_FUZZ_CXX AND _kolvar_fuzz_runtime)
   set(_kolvar_have_fuzz TRUE)
 endif()
+set(_kolvar_have_python FALSE)
+if(KOLVAR_PYTHON3)
+  execute_process(COMMAND ${KOLVAR_PYTHON3} -c "import venv, setuptools, pybind11, numpy, pytest"
+                  RESULT_VARIABLE _kolvar_python_rc OUTPUT_QUIET ERROR_QUIET)
+  if(_kolvar_python_rc EQUAL 0)
+    set(_kolvar_have_python TRUE)
+  endif()
+endif()
 kolvar_part(KOLVAR_OCTAVE "Octave" "${_kolvar_have_octave}" "mkoctfile or octave-cli")
 kolvar_part(KOLVAR_WINDOWS "Windows" "${_kolvar_have_windows}" "x86_64-w64-mingw32-g++ or wine")
 kolvar_part(KOLVAR_BENCH "benchmark" "${benchmark_FOUND}" "Google Benchmark")
 kolvar_part(KOLVAR_FUZZ "fuzz" "${_kolvar_have_fuzz}" "clang++ with libFuzzer")
+kolvar_part(KOLVAR_PYTHON "Python" "${_kolvar_have_python}"
+            "/usr/bin/python3 with venv, setuptools, pybind11, numpy and pytest")
 
 string(REGEX REPLACE "^, " "" _kolvar_parts_on "${_kolvar_parts_on}")
 string(REGEX REPLACE "^, " "" _kolvar_parts_off "${_kolvar_parts_off}")

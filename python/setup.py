@@ -25,7 +25,7 @@ CORE_SOURCES = [
     "numerics/zeroin.cpp",
 ]
 
-missing = [s for s in CORE_SOURCES + ["VERSION"] if not (ROOT / s).is_file()]
+missing = [s for s in CORE_SOURCES + ["VERSION", "cmake/ieee.cmake"] if not (ROOT / s).is_file()]
 if missing:
     sys.exit(
         "kolvar: the C++ sources are not beside this package (missing "
@@ -37,11 +37,21 @@ if missing:
 # The version is the project's one VERSION file.
 version = (ROOT / "VERSION").read_text().strip()
 
-IEEE_FLAGS = ["-fno-fast-math", "-ffp-contract=off"]
+def cmake_list(name):
+    """The flags of set(name ...) in the CMake build's one list of the IEEE flags."""
+    text = (ROOT / "cmake" / "ieee.cmake").read_text()
+    match = re.search(r"^set\(" + name + r"\s+([^)]*)\)", text, re.M)
+    if match is None:
+        sys.exit(f"kolvar: {name} not found in {ROOT / 'cmake' / 'ieee.cmake'}")
+    return match.group(1).split()
+
+
+# IEEE semantics, part of the results: the CMake build's lists.
+IEEE_FLAGS = cmake_list("KOLVAR_IEEE_FLAGS_ALL")
 if platform.machine() in ("i386", "i486", "i586", "i686", "x86") or (
     platform.machine() in ("x86_64", "AMD64") and struct.calcsize("P") == 4
 ):
-    IEEE_FLAGS += ["-msse2", "-mfpmath=sse"]
+    IEEE_FLAGS += cmake_list("KOLVAR_IEEE_FLAGS_X86_32")
 
 # Options that would change results; the IEEE flags come last and would override
 # most of them, but a build that was asked for them is refused rather than mended.

@@ -44,7 +44,8 @@ TEXT
 echo "Setting up (log: $log)"
 step "Debian packages" scripts/deps.sh demo
 step "configuring" cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-     -DKOLVAR_OCTAVE=ON -DKOLVAR_WINDOWS=OFF -DKOLVAR_BENCH=OFF -DBUILD_TESTING=OFF
+     -DKOLVAR_OCTAVE=ON -DKOLVAR_WINDOWS=OFF -DKOLVAR_BENCH=OFF -DKOLVAR_FUZZ=OFF \
+     -DKOLVAR_PYTHON=OFF -DBUILD_TESTING=OFF
 step "building kolvar.mex and wkolvar.mex" \
      cmake --build "$build" -j 4 --target octave_kolvar octave_wkolvar
 echo

@@ -36,7 +36,19 @@ meta=$root/matlab/package
 sed -e "s/@VERSION@/$version/" -e "s/@DATE@/$date/" "$meta/DESCRIPTION.in" >"$pkg/DESCRIPTION"
 cp "$meta/INDEX" "$meta/NEWS" "$pkg/"
 cp "$root/LICENSE" "$pkg/COPYING"
-cp "$meta/Makefile" "$meta/FILES" "$pkg/src/"
+# The IEEE flags of the CMake build: the lists set(KOLVAR_IEEE_FLAGS_... flags...).
+ieee_list() {
+  sed -n "s/^set($1 \\(.*\\))\$/\\1/p" "$root/cmake/ieee.cmake"
+}
+ieee_all=$(ieee_list KOLVAR_IEEE_FLAGS_ALL)
+ieee_x86_32=$(ieee_list KOLVAR_IEEE_FLAGS_X86_32)
+if [[ -z $ieee_all || -z $ieee_x86_32 ]]; then
+  echo "octave-package.sh: the IEEE flags are not in $root/cmake/ieee.cmake" >&2
+  exit 1
+fi
+sed -e "s/@IEEE_FLAGS@/$ieee_all/" -e "s/@IEEE_FLAGS_X86_32@/$ieee_x86_32/" \
+    "$meta/Makefile" >"$pkg/src/Makefile"
+cp "$meta/FILES" "$pkg/src/"
 
 # A module per gateway; its help file goes with the module, into src/.  In inst/ it
 # would shadow the module whenever inst/ is the current folder (as in pkg test).
