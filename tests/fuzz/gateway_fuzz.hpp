@@ -29,6 +29,7 @@
 #include "estimator/drivers.hpp"
 #include "tests/fuzz/fuzz_support.hpp"
 #include "tests/host/array_model.hpp"
+#include "tests/support/gateway_rules.hpp"
 
 namespace gateway_fuzz {
 
@@ -61,14 +62,11 @@ struct Argument {
         return n;
     }
     std::int64_t numel() const { return rows() * cols(); }
-    bool numeric() const { return cls != ClassId::Logical && cls != ClassId::Char; }
-    // Numeric, not complex, not sparse, double: in the order a gateway tests them.
-    bool real_double() const {
-        return numeric() && !complex && !sparse && cls == ClassId::Double;
+    // What the gateway's checks see of it.
+    kolvar_test::ArgumentKind kind() const {
+        return {test_host::class_name(cls), complex, sparse,
+                std::vector<std::int64_t>(dims.begin(), dims.end())};
     }
-    // The smaller of rows and columns is 1.
-    bool vector() const { return (rows() < cols() ? rows() : cols()) == 1; }
-    bool scalar() const { return numel() == 1; }
 };
 
 inline double element_value(kolvar_fuzz::Bytes& in, bool tolerance_like) {
@@ -129,9 +127,21 @@ struct Call {
 // unbacked_reads is how many arrays without data the gateway may take the data
 // pointer of before it ends the call (one that passed its own tests).
 struct Expectation {
+    kolvar_test::Outcome outcome = kolvar_test::Outcome::accepted;
     std::string message;
     int unbacked_reads = 0;
 };
+
+// The outcome that the gateways' rules predict for the call.
+inline Expectation expected_outcome(kolvar_test::Module m, const Call& c) {
+    std::vector<kolvar_test::ArgumentKind> kinds;
+    for (const Argument& a : c.args) kinds.push_back(a.kind());
+    Expectation e;
+    e.outcome = kolvar_test::expected_outcome(m, c.nlhs, kinds);
+    const char* const text = kolvar_test::message(m, e.outcome);
+    if (text != nullptr) e.message = text;
+    return e;
+}
 
 inline void describe(const Call& c) {
     std::fprintf(stderr, "call: nlhs=%d nrhs=%zu error mode=%s\n", c.nlhs, c.args.size(),

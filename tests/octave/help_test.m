@@ -1,11 +1,12 @@
 % `help kolvar` and `help wkolvar` show the usage text of the help files that sit
 % beside the modules, while the names still call the modules.
 addpath(module_dir());
+k_texts = gateway_messages('kolvar');
 
 % name, texts its help must show (white space runs count as one blank)
 expected = {
   'kolvar',  {'[R, beta] = kolvar(x, TOL)', 'R = kolvar(x)', 'Default 2^-52', ...
-              'Arguments:', 'Results:', 'Example:', 'kolvar needs a real vector as input.'}
+              'Arguments:', 'Results:', 'Example:', k_texts.x}
   'wkolvar', {'[R, beta] = wkolvar(x, g, TOL)', 'R = wkolvar(x, g)', 'Default 2^-52', ...
               'wkolvar(x) without g gives every sample the weight 1', ...
               'g must have at least as many elements as x', 'ignored', 'Example:'}
