@@ -19,6 +19,7 @@
 
 namespace {
 
+using kolvar_test::got_want;
 using kolvar_test::same_double;
 
 using kolvar_cli::InputError;
@@ -29,7 +30,8 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 
 void expect_same(const std::vector<double>& got, const std::vector<double>& want) {
     ASSERT_EQ(got.size(), want.size());
-    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(same_double(got[i], want[i])) << "index " << i;
+    for (std::size_t i = 0; i < got.size(); ++i)
+        EXPECT_TRUE(same_double(got[i], want[i])) << "index " << i << ": " << got_want(got[i], want[i]);
 }
 
 // The message of the InputError that parsing text throws, or "" if none.
@@ -63,7 +65,7 @@ TEST(ParseNumber, AcceptsDecimalExponentSignedAndSpecialForms) {
     for (const auto& c : cases) {
         const auto p = kolvar_cli::parse_number(c.token);
         ASSERT_EQ(p.status, NumberStatus::ok) << c.token;
-        EXPECT_TRUE(same_double(p.value, c.value)) << c.token;
+        EXPECT_TRUE(same_double(p.value, c.value)) << c.token << ": " << got_want(p.value, c.value);
     }
     for (const char* token : {"nan", "NaN", "NAN", "-nan", "+nan", "-NaN", "nan(1)"}) {
         const auto p = kolvar_cli::parse_number(token);
@@ -95,12 +97,14 @@ TEST(ParseNumber, RejectsPartialNumbersAndDoubleSigns) {
 }
 
 TEST(ParseTolerance, TakesWholeNumbersIncludingNanAndInf) {
-    EXPECT_TRUE(same_double(*kolvar_cli::parse_tolerance("1e-10"), 1e-10));
-    EXPECT_TRUE(same_double(*kolvar_cli::parse_tolerance("+0.5"), 0.5));
-    EXPECT_TRUE(same_double(*kolvar_cli::parse_tolerance("0"), 0.0));
-    EXPECT_TRUE(same_double(*kolvar_cli::parse_tolerance("-1"), -1.0));
-    EXPECT_TRUE(same_double(*kolvar_cli::parse_tolerance("inf"), inf));
-    EXPECT_TRUE(same_double(*kolvar_cli::parse_tolerance("-Inf"), -inf));
+    const struct {
+        const char* text;
+        double value;
+    } cases[] = {{"1e-10", 1e-10}, {"+0.5", 0.5}, {"0", 0.0}, {"-1", -1.0}, {"inf", inf}, {"-Inf", -inf}};
+    for (const auto& c : cases) {
+        const double got = *kolvar_cli::parse_tolerance(c.text);
+        EXPECT_TRUE(same_double(got, c.value)) << c.text << ": " << got_want(got, c.value);
+    }
     EXPECT_TRUE(std::isnan(*kolvar_cli::parse_tolerance("NaN")));
     for (const char* bad : {"", "abc", "1e-3 ", "1e-3x", "--1", "1e-400"})
         EXPECT_FALSE(kolvar_cli::parse_tolerance(bad).has_value()) << "'" << bad << "'";
@@ -129,8 +133,9 @@ TEST(FormatDouble, RandomBitPatternsReadBackExactly) {
         const std::string text = kolvar_cli::format_double(v);
         const auto p = kolvar_cli::parse_number(text);
         ASSERT_EQ(p.status, NumberStatus::ok) << text;
-        ASSERT_TRUE(same_double(p.value, v)) << text;
-        ASSERT_TRUE(same_double(std::strtod(text.c_str(), nullptr), v)) << text;  // an independent reader
+        ASSERT_TRUE(same_double(p.value, v)) << text << ": " << got_want(p.value, v);
+        const double independent = std::strtod(text.c_str(), nullptr);
+        ASSERT_TRUE(same_double(independent, v)) << text << ": " << got_want(independent, v);
     }
 }
 

@@ -30,12 +30,15 @@
 #include "tests/fuzz/fuzz_support.hpp"
 #include "tests/host/array_model.hpp"
 #include "tests/support/gateway_rules.hpp"
+#include "tests/support/same_double.hpp"
 
 namespace gateway_fuzz {
 
 using test_host::ClassId;
 
 using kolvar_fuzz::cap;
+using kolvar_test::got_want;
+using kolvar_test::same_bits;
 using kolvar_fuzz::last_trial;
 
 // Sizes of a dimension no array of the model can hold: just past the signed 32-bit
@@ -181,15 +184,6 @@ inline bool is_result_matrix(const mxArray& a) {
            a.dims == std::vector<mwSize>{1, 1} && a.real.size() == 1;
 }
 
-inline bool same_bits(double a, double b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
-inline std::string hex_pair(double got, double want) {
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "got %a, want %a", got, want);
-    return buf;
-}
 
 // The checks that hold for every call, whatever the module: the error call ends the
 // call or is not made, no exception escapes, the arguments are unchanged, nothing is
@@ -232,14 +226,16 @@ inline void check_outcome(const Call& c, const test_host::CallOutcome& out,
 inline void check_results(const Call& c, const test_host::CallOutcome& out, double R_driver,
                           double beta_driver) {
     const double R = test_host::element(*out.slots[0], 0);
-    require(same_bits(R, R_driver), c, "R differs from the driver's", hex_pair(R, R_driver));
+    // The module and the driver are the same code on the same machine: every bit,
+    // a NaN's payload included.
+    require(same_bits(R, R_driver), c, "R differs from the driver's", got_want(R, R_driver));
     if (c.nlhs >= 2) {
         const double beta = test_host::element(*out.slots[1], 0);
         require(same_bits(beta, beta_driver), c, "beta differs from the driver's",
-                hex_pair(beta, beta_driver));
+                got_want(beta, beta_driver));
     }
     require(R == cap || (R > 0 && R <= last_trial), c,
-            "R is neither 20 nor in (0, 16.09984471304164]", hex_pair(R, R));
+            "R is neither 20 nor in (0, 16.09984471304164]", got_want(R, R));
 }
 
 // The first n values of a full double argument, copied into an array of their own.

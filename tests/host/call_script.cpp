@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "estimator/drivers.hpp"
+#include "tests/support/same_double.hpp"
 
 namespace test_host {
 
@@ -25,15 +26,9 @@ struct SyntaxError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-std::uint64_t bits_of(double v) {
-    std::uint64_t u;
-    std::memcpy(&u, &v, sizeof u);
-    return u;
-}
-
-bool same_bits(double a, double b) {
-    return (std::isnan(a) && std::isnan(b)) || bits_of(a) == bits_of(b);
-}
+using kolvar_test::bits_of;
+using kolvar_test::same_bits;
+using kolvar_test::same_double;
 
 // Splits a line at blanks outside double quotes and parentheses.
 std::vector<std::string> tokens_of(const std::string& line) {
@@ -513,6 +508,8 @@ void Runner::run_call(Call& c) {
     if (c.nlhs >= 3) head += std::string(" slot2=") + (later_written ? "written" : "untouched");
 
     if (c.expect == Call::Expect::Message) faults.push_back("expected \"" + c.message + "\"");
+    // The driver called directly and an earlier call run the same code on the same
+    // data: every bit the same, a NaN's payload included.
     if (c.expect == Call::Expect::Driver) {
         Result want;
         std::string why;
@@ -534,8 +531,9 @@ void Runner::run_call(Call& c) {
                 faults.push_back(c.same + " gave beta=" + hex_double(it->second.beta));
         }
     }
-    if (c.has_R && !same_bits(got.R, c.R)) faults.push_back("expected R=" + hex_double(c.R));
-    if (c.has_beta && (!got.has_beta || !same_bits(got.beta, c.beta)))
+    // A value written in the script keeps a NaN but not its payload.
+    if (c.has_R && !same_double(got.R, c.R)) faults.push_back("expected R=" + hex_double(c.R));
+    if (c.has_beta && (!got.has_beta || !same_double(got.beta, c.beta)))
         faults.push_back("expected beta=" + hex_double(c.beta));
     results_[c.label] = got;
     report(head, faults);
