@@ -51,11 +51,24 @@ bool check_module() {
         }
     }
 
-    // The module must carry its own estimator: this host's copy stays hidden, so the
-    // module can neither bind to it nor export its own.
-    for (const char* name : {"_Z6kolvarPKdidPd", "_Z7wkolvarPKdS0_idPd"}) {
-        if (dlsym(RTLD_DEFAULT, name) != nullptr || dlsym(module, name) != nullptr) {
-            std::printf("driver symbol %s is visible across the module boundary -> FAIL\n", name);
+    // expect=driver compares the module with this host's drivers, which would prove
+    // nothing if the module ran them: they must stay out of the host's dynamic symbol
+    // table, where a reference of the module could bind to them.  Found by address,
+    // so that no name can go stale; that the module references no driver and exports
+    // nothing but its entry points is checked on its file (check_module_symbols.cmake).
+    const struct {
+        const char* name;
+        void* address;
+    } drivers[] = {{"kolvar", reinterpret_cast<void*>(&kolvar)},
+                   {"wkolvar", reinterpret_cast<void*>(&wkolvar)}};
+    for (const auto& d : drivers) {
+        Dl_info info;
+        if (dladdr(d.address, &info) == 0) {
+            std::printf("the host's driver %s lies in no loaded object -> FAIL\n", d.name);
+            ok = false;
+        } else if (info.dli_saddr == d.address) {
+            std::printf("the host's driver %s is exported as %s -> FAIL\n", d.name,
+                        info.dli_sname != nullptr ? info.dli_sname : "(no name)");
             ok = false;
         }
     }
