@@ -77,8 +77,7 @@ Options parse_arguments(int argc, char** argv) {
                 } else if (i + 1 < argc) {
                     value = argv[++i];
                 } else {
-                    throw UsageError{"option -" + std::string(1, arg[1]) +
-                                     " needs an argument"};
+                    throw UsageError{"option -" + std::string(1, arg[1]) + " needs an argument"};
                 }
                 if (arg[1] == 'w') {
                     o.weights = std::string(value);
@@ -122,19 +121,17 @@ int run(int argc, char** argv) {
         const std::vector<double> g = kolvar_cli::read_file(*o.weights, "weights");
         if (g.size() != x.size()) {
             const std::string& name = *o.weights == "-" ? kolvar_cli::stdin_name : *o.weights;
-            throw kolvar_cli::InputError(name + ": " + std::to_string(g.size()) +
-                                         " weights for " + std::to_string(x.size()) +
-                                         " samples");
+            throw kolvar_cli::InputError(name + ": " + std::to_string(g.size()) + " weights for " +
+                                         std::to_string(x.size()) + " samples");
         }
         R = wkolvar(x.data(), g.data(), n, o.tol, &beta);
     } else {
         R = kolvar(x.data(), n, o.tol, &beta);
     }
 
-    const std::string out = "R " + kolvar_cli::format_double(R) + "\nbeta " +
-                            kolvar_cli::format_double(beta) + "\n";
-    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() ||
-        std::fflush(stdout) != 0) {
+    const std::string out =
+        "R " + kolvar_cli::format_double(R) + "\nbeta " + kolvar_cli::format_double(beta) + "\n";
+    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
         std::fprintf(stderr, "kolvar: cannot write the result: %s\n", std::strerror(errno));
         return exit_input;
     }

@@ -68,19 +68,18 @@ private:
     std::string noun_;
     std::size_t limit_;
     std::vector<double> values_;
-    std::string pending_;      // start of a token cut off by the end of a chunk
-    std::size_t line_ = 1;     // 1-based line of the next character
+    std::string pending_;          // start of a token cut off by the end of a chunk
+    std::size_t line_ = 1;         // 1-based line of the next character
     bool number_on_line_ = false;  // a number since the last comma or line start
 };
 
 // All numbers of the text at once (as one chunk).
 std::vector<double> parse_samples(std::string_view text, const std::string& name,
-                                  const std::string& noun,
-                                  std::size_t limit = max_samples);
+                                  const std::string& noun, std::size_t limit = max_samples);
 
 // All numbers of an open stream, read in large blocks; name as for SampleParser.
-std::vector<double> read_stream(std::FILE* in, const std::string& name,
-                                const std::string& noun, std::size_t limit = max_samples);
+std::vector<double> read_stream(std::FILE* in, const std::string& name, const std::string& noun,
+                                std::size_t limit = max_samples);
 
 // All numbers of the file at path, or of standard input when path is "-".
 std::vector<double> read_file(const std::string& path, const std::string& noun,

@@ -3,22 +3,13 @@
 # and the module faulty.dll (tests/host/windows); they are tested under Wine
 # (tests/windows).  Included once, from the top level, before the tests.
 
-set(KOLVAR_MINGW_TRIPLET x86_64-w64-mingw32)
-find_program(KOLVAR_MINGW_CXX NAMES ${KOLVAR_MINGW_TRIPLET}-g++)
-find_program(KOLVAR_MINGW_OBJDUMP NAMES ${KOLVAR_MINGW_TRIPLET}-objdump)
-find_program(KOLVAR_MINGW_WINDRES NAMES ${KOLVAR_MINGW_TRIPLET}-windres)
-# The bare loader first: the "wine" wrapper script adds notes of its own to the output.
-find_program(KOLVAR_WINE NAMES wine64 wine HINTS /usr/lib/wine)
+# The compiler and Wine are found by cmake/parts.cmake; the tests read the PE tables
+# with these.
+find_program(KOLVAR_MINGW_OBJDUMP NAMES x86_64-w64-mingw32-objdump)
+find_program(KOLVAR_MINGW_WINDRES NAMES x86_64-w64-mingw32-windres)
 
 set(KOLVAR_WINDOWS_BIN_DIR ${CMAKE_BINARY_DIR}/windows/bin CACHE INTERNAL
     "Folder of the cross-built kolvar.dll, wkolvar.dll and matlab.exe")
-
-if(NOT KOLVAR_MINGW_CXX)
-  # The tests of tests/windows still run, and fail for want of the binaries.
-  message(WARNING "${KOLVAR_MINGW_TRIPLET}-g++ not found: the Windows modules are not built "
-                  "and their tests will fail (-DKOLVAR_WINDOWS=OFF leaves them out)")
-  return()
-endif()
 
 set(_kolvar_windows_binaries
     ${KOLVAR_WINDOWS_BIN_DIR}/kolvar.dll ${KOLVAR_WINDOWS_BIN_DIR}/wkolvar.dll)
@@ -36,6 +27,7 @@ ExternalProject_Add(kolvar_windows
     -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
     -DKOLVAR_ROOT=${PROJECT_SOURCE_DIR}
     -DBUILD_TESTING=${BUILD_TESTING}
+    -DKOLVAR_WERROR=${KOLVAR_WERROR}
   INSTALL_COMMAND ""
   # The sub-build tracks its own sources; let it look at them on every build.
   BUILD_ALWAYS ON

@@ -49,13 +49,14 @@ double fit(const D& data, double tol, double* beta) {
 
     double R;
     double sum;
-    if (c > cap) {  // no positive value below 20: the estimate is the cap
+    // The test that ended the search above: no positive value below 20, the estimate
+    // is the cap.  (No trial exponent is exactly 20.)
+    if (!(c < cap)) {
         R = cap;
         sum = data.S0(R);
     } else {
         if (!lower_known) f_lower = data.DLDR(lower);  // at 0 the objective is NaN
-        const auto root =
-            kolvar_numerics::zeroin_known(lower, f_lower, c, f_c, objective, tol);
+        const auto root = kolvar_numerics::zeroin_known(lower, f_lower, c, f_c, objective, tol);
         R = root.x;
         sum = root.fx.S0;
     }

@@ -7,8 +7,7 @@
 
 namespace kolvar_estimator {
 
-Unweighted::Unweighted(const double* x, int n)
-    : N(n), ax(work_array(n)), lx(work_array(n)) {
+Unweighted::Unweighted(const double* x, int n) : N(n), ax(work_array(n)), lx(work_array(n)) {
     set_up_magnitudes(x, N, ax.get(), lx.get());
 }
 

@@ -27,7 +27,8 @@ double uniform(std::mt19937_64& rng) { return (static_cast<double>(rng() >> 11) 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4 || (std::strcmp(argv[1], "normal") != 0 && std::strcmp(argv[1], "laplace") != 0)) {
+    if (argc != 4 ||
+        (std::strcmp(argv[1], "normal") != 0 && std::strcmp(argv[1], "laplace") != 0)) {
         std::fputs("usage: generate normal|laplace N SEED\n", stderr);
         return 2;
     }

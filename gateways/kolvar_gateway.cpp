@@ -30,7 +30,6 @@ const kolvar_gateway::Module module = {
 
 }  // namespace
 
-extern "C" MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs,
-                                       const mxArray* prhs[]) {
+extern "C" MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     kolvar_gateway::enter(module, nlhs, plhs, nrhs, prhs);
 }

@@ -36,7 +36,15 @@ modules = {
   'kolvar',  [{'gateways/kolvar_gateway.cpp', 'estimator/kolvar.cpp'}, common]
   'wkolvar', [{'gateways/wkolvar_gateway.cpp', 'estimator/wkolvar.cpp'}, common]
 };
-gnu_flags = '-O2 -std=c++17 -ffp-contract=off -fno-fast-math';
+% The IEEE flags, as cmake/ieee.cmake lists them (the test ieee_flags_agree compares
+% the lists): no value-changing optimisation, no fused multiply-add, and SSE2
+% arithmetic rather than x87 on 32-bit x86.
+ieee_flags = '-fno-fast-math -ffp-contract=off';
+ieee_flags_x86_32 = '-msse2 -mfpmath=sse';
+if ~isempty(regexp(computer(), '^(i[3-6]86|PCWIN$|GLNX86$)', 'once'))
+  ieee_flags = [ieee_flags ' ' ieee_flags_x86_32];
+end
+gnu_flags = ['-O2 -std=c++17 ' ieee_flags];
 
 for k = 1:size(modules, 1)
   name = modules{k, 1};

@@ -25,15 +25,15 @@ namespace kolvar_numerics {
 namespace {
 
 // Scalars; the decimal beside each hexadecimal literal is checked to be the same double.
-constexpr double xinf = 0x1.fdcf158adbb99p+1023;    // error value, just below DBL_MAX
-constexpr double xmin1 = 0x1.0091177587f83p-1022;   // smallest accepted |x|
-constexpr double xmax1 = 0x1.ff973cafa8000p+51;     // -x >= xmax1 is rejected
-constexpr double xsmall = 0x1.8e92add6b83f1p-28;    // |x| <= xsmall: reflection term is -1/x
-constexpr double xlarge = 0x1.ecf23577e0000p+47;    // x >= xlarge: psi(x) = ln x
-constexpr double x01 = 0x1.76p+7;                   // 187
-constexpr double x01d = 0x1p+7;                     // 128
-constexpr double x02 = 0x1.6c31ab5f1fb71p-11;       // x0 - 187/128
-constexpr double piov4 = 0x1.921fb54442d18p-1;      // pi/4
+constexpr double xinf = 0x1.fdcf158adbb99p+1023;   // error value, just below DBL_MAX
+constexpr double xmin1 = 0x1.0091177587f83p-1022;  // smallest accepted |x|
+constexpr double xmax1 = 0x1.ff973cafa8000p+51;    // -x >= xmax1 is rejected
+constexpr double xsmall = 0x1.8e92add6b83f1p-28;   // |x| <= xsmall: reflection term is -1/x
+constexpr double xlarge = 0x1.ecf23577e0000p+47;   // x >= xlarge: psi(x) = ln x
+constexpr double x01 = 0x1.76p+7;                  // 187
+constexpr double x01d = 0x1p+7;                    // 128
+constexpr double x02 = 0x1.6c31ab5f1fb71p-11;      // x0 - 187/128
+constexpr double piov4 = 0x1.921fb54442d18p-1;     // pi/4
 constexpr double zero = 0.0;
 constexpr double fourth = 0.25;
 constexpr double half = 0.5;
@@ -41,8 +41,8 @@ constexpr double one = 1.0;
 constexpr double three = 3.0;
 constexpr double four = 4.0;
 
-static_assert(xinf == 1.79e308 && xmin1 == 2.23e-308 && xmax1 == 4.5e15 &&
-                  xsmall == 5.8e-9 && xlarge == 2.71e14 && x01 == 187.0 && x01d == 128.0 &&
+static_assert(xinf == 1.79e308 && xmin1 == 2.23e-308 && xmax1 == 4.5e15 && xsmall == 5.8e-9 &&
+                  xlarge == 2.71e14 && x01 == 187.0 && x01d == 128.0 &&
                   x02 == 0.0006946449683623413 && piov4 == 0.7853981633974483,
               "psi scalar constants");
 
@@ -119,12 +119,12 @@ double psi(const double* argument) {
     double w = std::fabs(x);
     double aug = zero;
 
-    if (std::isnan(x)) return x;                    // NaN in, NaN out; never truncated to int
+    if (std::isnan(x)) return x;  // NaN in, NaN out; never truncated to int
     if (-x >= xmax1 || w < xmin1) return error_value(arg);  // x <= -4.5e15, |x| < 2.23e-308
 
     if (x < half) {
         if (w <= xsmall) {
-            aug = -(one / x);                       // |x| tiny: pi*cot(pi*x) ~ 1/x
+            aug = -(one / x);  // |x| tiny: pi*cot(pi*x) ~ 1/x
         } else {
             // -pi*cot(pi*x) from one tangent: f = frac(|x|) lies in quarter nq of [0, 1);
             // z in [0, pi/4] with pi*cot(pi*f) = +-4*piov4*(cot z or tan z).
@@ -141,7 +141,7 @@ double psi(const double* argument) {
                 if (z == zero) return error_value(arg);  // pole: a negative integer
                 aug = sgn * (four / std::tan(z));
             } else {
-                aug = sgn * (four * std::tan(z));        // zero at a negative half-integer
+                aug = sgn * (four * std::tan(z));  // zero at a negative half-integer
             }
         }
         x = one - x;

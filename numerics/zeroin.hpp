@@ -49,8 +49,7 @@ struct ZeroinResult {
 // f(x) returns a record E (see zeroin_value).  f is called once per pass that does
 // not end the search.
 template <class E, class F>
-ZeroinResult<E> zeroin_known(double a0, const E& fa0, double b0, const E& fb0, F&& f,
-                             double tol) {
+ZeroinResult<E> zeroin_known(double a0, const E& fa0, double b0, const E& fb0, F&& f, double tol) {
     constexpr double eps2 = 0x1p-51;  // twice the machine epsilon: relative tolerance
     double a = a0, b = b0;
     E ea = fa0, eb = fb0;
@@ -103,8 +102,7 @@ ZeroinResult<E> zeroin_known(double a0, const E& fa0, double b0, const E& fb0, F
                 p = -p;
             // Accept only a step towards c, short of 3/4 of the way by more than
             // tol_act/2, and less than half the previous step; a NaN p fails both.
-            if (p < 0.75 * cb * q - std::fabs(tol_act * q) / 2 &&
-                p < std::fabs(prev_step * q / 2))
+            if (p < 0.75 * cb * q - std::fabs(tol_act * q) / 2 && p < std::fabs(prev_step * q / 2))
                 new_step = p / q;
         }
 

@@ -8,11 +8,14 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh
 jobs=$(nproc)
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOLVAR_FUZZ=ON
+# Every part asked for explicitly: a missing tool stops the configuration instead of
+# leaving its part out.  Warnings are errors.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOLVAR_WERROR=ON \
+      -DKOLVAR_OCTAVE=ON -DKOLVAR_WINDOWS=ON -DKOLVAR_BENCH=ON -DKOLVAR_FUZZ=ON
 cmake --build build -j "$jobs"
 (cd build && ctest --output-on-failure -j "$jobs" --timeout 1200)
 
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKOLVAR_SANITIZE=ON \
-      -DKOLVAR_WINDOWS=OFF -DKOLVAR_BENCH=OFF
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKOLVAR_SANITIZE=ON -DKOLVAR_WERROR=ON \
+      -DKOLVAR_OCTAVE=ON -DKOLVAR_WINDOWS=OFF -DKOLVAR_BENCH=OFF -DKOLVAR_FUZZ=OFF
 cmake --build build-sanitize -j "$jobs"
 (cd build-sanitize && ctest --output-on-failure -j "$jobs" --timeout 1200)

@@ -50,7 +50,6 @@ constexpr double influence_zero_R = -4.97261;
 constexpr double influence_zero_beta = 1.09339;
 constexpr double z = 5;  // checks at 5 standard deviations: a false alarm about once in 1.7 million
 
-
 std::string slurp(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::ostringstream s;
@@ -186,7 +185,9 @@ protected:
     static constexpr std::size_t n = 200000;
     static constexpr double sigma = 2;
 
-    static void SetUpTestSuite() { samples = new std::vector<double>(normal_samples(n, sigma, 12345)); }
+    static void SetUpTestSuite() {
+        samples = new std::vector<double>(normal_samples(n, sigma, 12345));
+    }
     static void TearDownTestSuite() {
         delete samples;
         samples = nullptr;
@@ -286,6 +287,7 @@ TEST_F(Cli, ToleranceIsPassedOnExactly) {
     const std::vector<double> ones(x.size(), 1.0);
     write(dir / "x.txt", as_text(x));
     write(dir / "ones.txt", as_text(ones));
+    // clang-format off
     const struct {
         const char* text;
         double tol;
@@ -295,6 +297,7 @@ TEST_F(Cli, ToleranceIsPassedOnExactly) {
         {"inf", std::numeric_limits<double>::infinity()},
         {"-INF", -std::numeric_limits<double>::infinity()},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         expect_same_fit(parse_output(run({"-t", c.text, "x.txt"})), direct(x, c.tol));
@@ -314,6 +317,7 @@ TEST_F(Cli, BadInputIsReportedWithFileLineAndToken) {
     write(dir / "empty.txt", "");
     write(dir / "gap.txt", "1,2\n3,,4\n");
     const char* usage_hint = "Try 'kolvar --help'.\n";
+    // clang-format off
     const struct {
         const char* label;
         std::vector<std::string> args;
@@ -355,6 +359,7 @@ TEST_F(Cli, BadInputIsReportedWithFileLineAndToken) {
          std::string("kolvar: samples and weights cannot both come from standard input\n") +
              usage_hint},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         const Result r = run(c.args, c.stdin_text);

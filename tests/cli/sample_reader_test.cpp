@@ -27,11 +27,11 @@ using kolvar_cli::NumberStatus;
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 
-
 void expect_same(const std::vector<double>& got, const std::vector<double>& want) {
     ASSERT_EQ(got.size(), want.size());
     for (std::size_t i = 0; i < got.size(); ++i)
-        EXPECT_TRUE(same_double(got[i], want[i])) << "index " << i << ": " << got_want(got[i], want[i]);
+        EXPECT_TRUE(same_double(got[i], want[i]))
+            << "index " << i << ": " << got_want(got[i], want[i]);
 }
 
 // The message of the InputError that parsing text throws, or "" if none.
@@ -51,16 +51,36 @@ TEST(ParseNumber, AcceptsDecimalExponentSignedAndSpecialForms) {
         double value;
     } cases[] = {
         // plain and signed
-        {"0", 0.0}, {"-0", -0.0}, {"+0", 0.0}, {"1.5", 1.5}, {"+1.5", 1.5}, {"-2", -2.0},
-        {"+.5", 0.5}, {"7.", 7.0}, {"0.1", 0.1}, {"-0.30000000000000004", -0.30000000000000004},
+        {"0", 0.0},
+        {"-0", -0.0},
+        {"+0", 0.0},
+        {"1.5", 1.5},
+        {"+1.5", 1.5},
+        {"-2", -2.0},
+        {"+.5", 0.5},
+        {"7.", 7.0},
+        {"0.1", 0.1},
+        {"-0.30000000000000004", -0.30000000000000004},
         // exponent notation
-        {"1e5", 1e5}, {"1E5", 1e5}, {"1e+2", 100.0}, {"+2.5e-3", 2.5e-3}, {"-1E-1", -0.1},
+        {"1e5", 1e5},
+        {"1E5", 1e5},
+        {"1e+2", 100.0},
+        {"+2.5e-3", 2.5e-3},
+        {"-1E-1", -0.1},
         // extremes of the range
-        {"4.9e-324", 0x1p-1074}, {"2.2250738585072014e-308", DBL_MIN},
+        {"4.9e-324", 0x1p-1074},
+        {"2.2250738585072014e-308", DBL_MIN},
         {"1.7976931348623157e308", DBL_MAX},
         // infinities in any letter case
-        {"inf", inf}, {"INF", inf}, {"Inf", inf}, {"+inf", inf}, {"-inf", -inf}, {"-INF", -inf},
-        {"infinity", inf}, {"Infinity", inf}, {"-INFINITY", -inf},
+        {"inf", inf},
+        {"INF", inf},
+        {"Inf", inf},
+        {"+inf", inf},
+        {"-inf", -inf},
+        {"-INF", -inf},
+        {"infinity", inf},
+        {"Infinity", inf},
+        {"-INFINITY", -inf},
     };
     for (const auto& c : cases) {
         const auto p = kolvar_cli::parse_number(c.token);
@@ -79,28 +99,42 @@ TEST(ParseNumber, RejectsPartialNumbersAndDoubleSigns) {
         const char* token;
         NumberStatus status;
     } cases[] = {
-        {"1e5x", NumberStatus::not_a_number}, {"--3", NumberStatus::not_a_number},
-        {"+-3", NumberStatus::not_a_number},  {"++1", NumberStatus::not_a_number},
-        {"-+1", NumberStatus::not_a_number},  {"+", NumberStatus::not_a_number},
-        {"-", NumberStatus::not_a_number},    {"", NumberStatus::not_a_number},
-        {"abc", NumberStatus::not_a_number},  {"1.2.3", NumberStatus::not_a_number},
-        {"0x10", NumberStatus::not_a_number}, {"e5", NumberStatus::not_a_number},
-        {"1e", NumberStatus::not_a_number},   {"1e+", NumberStatus::not_a_number},
-        {".", NumberStatus::not_a_number},    {"nanx", NumberStatus::not_a_number},
-        {"infin", NumberStatus::not_a_number}, {"1,5", NumberStatus::not_a_number},
-        {" 1", NumberStatus::not_a_number},   {"1 ", NumberStatus::not_a_number},
+        {"1e5x", NumberStatus::not_a_number},
+        {"--3", NumberStatus::not_a_number},
+        {"+-3", NumberStatus::not_a_number},
+        {"++1", NumberStatus::not_a_number},
+        {"-+1", NumberStatus::not_a_number},
+        {"+", NumberStatus::not_a_number},
+        {"-", NumberStatus::not_a_number},
+        {"", NumberStatus::not_a_number},
+        {"abc", NumberStatus::not_a_number},
+        {"1.2.3", NumberStatus::not_a_number},
+        {"0x10", NumberStatus::not_a_number},
+        {"e5", NumberStatus::not_a_number},
+        {"1e", NumberStatus::not_a_number},
+        {"1e+", NumberStatus::not_a_number},
+        {".", NumberStatus::not_a_number},
+        {"nanx", NumberStatus::not_a_number},
+        {"infin", NumberStatus::not_a_number},
+        {"1,5", NumberStatus::not_a_number},
+        {" 1", NumberStatus::not_a_number},
+        {"1 ", NumberStatus::not_a_number},
         // beyond the largest double, or non-zero and below half the smallest
-        {"1e400", NumberStatus::out_of_range}, {"-1e400", NumberStatus::out_of_range},
-        {"1e-400", NumberStatus::out_of_range}, {"+1e-400", NumberStatus::out_of_range},
+        {"1e400", NumberStatus::out_of_range},
+        {"-1e400", NumberStatus::out_of_range},
+        {"1e-400", NumberStatus::out_of_range},
+        {"+1e-400", NumberStatus::out_of_range},
     };
-    for (const auto& c : cases) EXPECT_EQ(kolvar_cli::parse_number(c.token).status, c.status) << "'" << c.token << "'";
+    for (const auto& c : cases)
+        EXPECT_EQ(kolvar_cli::parse_number(c.token).status, c.status) << "'" << c.token << "'";
 }
 
 TEST(ParseTolerance, TakesWholeNumbersIncludingNanAndInf) {
     const struct {
         const char* text;
         double value;
-    } cases[] = {{"1e-10", 1e-10}, {"+0.5", 0.5}, {"0", 0.0}, {"-1", -1.0}, {"inf", inf}, {"-Inf", -inf}};
+    } cases[] = {{"1e-10", 1e-10}, {"+0.5", 0.5}, {"0", 0.0},
+                 {"-1", -1.0},     {"inf", inf},  {"-Inf", -inf}};
     for (const auto& c : cases) {
         const double got = *kolvar_cli::parse_tolerance(c.text);
         EXPECT_TRUE(same_double(got, c.value)) << c.text << ": " << got_want(got, c.value);
@@ -115,10 +149,19 @@ TEST(FormatDouble, ShortestFormThatReadsBack) {
         double value;
         const char* text;
     } cases[] = {
-        {0.1, "0.1"}, {2.0, "2"}, {20.0, "20"}, {-0.0, "-0"}, {0.125, "0.125"},
-        {1e22, "1e+22"}, {0x1p-1074, "5e-324"}, {DBL_MAX, "1.7976931348623157e+308"},
-        {0x1p-52, "2.220446049250313e-16"}, {0.1 + 0.2, "0.30000000000000004"},
-        {inf, "inf"}, {-inf, "-inf"}, {std::numeric_limits<double>::quiet_NaN(), "nan"},
+        {0.1, "0.1"},
+        {2.0, "2"},
+        {20.0, "20"},
+        {-0.0, "-0"},
+        {0.125, "0.125"},
+        {1e22, "1e+22"},
+        {0x1p-1074, "5e-324"},
+        {DBL_MAX, "1.7976931348623157e+308"},
+        {0x1p-52, "2.220446049250313e-16"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {inf, "inf"},
+        {-inf, "-inf"},
+        {std::numeric_limits<double>::quiet_NaN(), "nan"},
     };
     for (const auto& c : cases) EXPECT_EQ(kolvar_cli::format_double(c.value), c.text);
 }
@@ -254,7 +297,8 @@ TEST(ReadFile, UnreadableInputs) {
         std::string path;
         std::string message;
     } cases[] = {
-        {"/nonexistent/kolvar.txt", "/nonexistent/kolvar.txt: cannot open: No such file or directory"},
+        {"/nonexistent/kolvar.txt",
+         "/nonexistent/kolvar.txt: cannot open: No such file or directory"},
         {"/", "/: cannot read: Is a directory"},
     };
     for (const auto& c : cases) {

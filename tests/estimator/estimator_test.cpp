@@ -71,8 +71,8 @@ TEST(Estimator, RecoversExponentAndRate) {
     const Case cases[] = {
         {"normal sigma 2", normal, 2.0, 0.125, 0.085, 0.06},
         {"Laplace scale 0.5", laplace, 1.0, 2.0, 0.03, 0.05},
-        {"exponent 0.03 (root below the first trial)", draw(0.03, 0.7, 10000, 3), 0.03, 0.7,
-         0.0023, 0.37},
+        {"exponent 0.03 (root below the first trial)", draw(0.03, 0.7, 10000, 3), 0.03, 0.7, 0.0023,
+         0.37},
         {"exponent 0.5", draw(0.5, 0.7, 10000, 4), 0.5, 0.7, 0.04, 0.2},
         {"exponent 8", draw(8, 0.7, 10000, 5), 8, 0.7, 1.35, 0.28},
     };
@@ -196,25 +196,6 @@ TEST(Estimator, SpecialSamples) {
             EXPECT_EQ(f.beta, c.beta) << c.name;
             EXPECT_EQ(w.beta, c.beta) << c.name;
         }
-    }
-}
-
-// Every tolerance ends, including those whose working tolerance is not positive.
-TEST(Estimator, EveryToleranceEnds) {
-    const std::vector<double> x = draw(2, 1, 2000, 37);
-    const Fit ref = fit(x);
-    for (const double t : {nan_, -inf, -1.0, -1e-300, 0.0, 5e-324, 1e-4, 1.0, inf}) {
-        double beta;
-        const double R = kolvar(x.data(), static_cast<int>(x.size()), t, &beta);
-        EXPECT_GT(R, 0) << "tol " << t;
-        EXPECT_LE(R, 20) << "tol " << t;
-        if (!(t > 1e-4)) {
-            EXPECT_NEAR(R, ref.R, 1e-4) << "tol " << t;
-        }
-        const double wR = wkolvar(x.data(), std::vector<double>(x.size(), 1.0).data(),
-                                  static_cast<int>(x.size()), t, &beta);
-        EXPECT_GT(wR, 0) << "tol " << t;
-        EXPECT_LE(wR, 20) << "tol " << t;
     }
 }
 

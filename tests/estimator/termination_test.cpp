@@ -4,7 +4,8 @@
 // work: at most 13 trials of the bracket search, the objective at 0 when the first
 // trial is already positive, the root finder's passes, and one pass for the rate at
 // the cap.  The counted fit must return the driver's R and beta bit for bit, so the
-// count is the driver's own.
+// count is the driver's own.  At a tolerance of at most 1e-4 the fit finds the root
+// of a fine search, within what the tolerance allows.
 
 #include <gtest/gtest.h>
 
@@ -24,14 +25,14 @@
 namespace {
 
 using kolvar_test::Counting;
-using kolvar_test::PassLog;
 using kolvar_test::got_want;
+using kolvar_test::PassLog;
 using kolvar_test::same_bits;
 
 constexpr double nan_ = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
 
-constexpr double tolerances[] = {nan_, -inf, -1,   -1e-300, 0,    5e-324,
+constexpr double tolerances[] = {nan_,   -inf,    -1,   -1e-300, 0,     5e-324,
                                  1e-320, 0x1p-52, 1e-4, 1,       1e300, inf};
 
 // The bracket search's 13 trials, the root finder's bound, and two more passes: the
@@ -39,6 +40,9 @@ constexpr double tolerances[] = {nan_, -inf, -1,   -1e-300, 0,    5e-324,
 constexpr int pass_bound = 13 + kolvar_numerics::zeroin_max_passes + 2;
 
 constexpr int n_samples = 3000;
+
+// The reference search of each data set.
+constexpr double fine_tol = 0x1p-52;
 
 // n samples of the exponential-power density with exponent R and rate 1: |x|^R is
 // Gamma(1/R, 1) distributed, the sign is symmetric.  R = 0 stands for samples
@@ -75,20 +79,31 @@ struct Tally {
 };
 
 // Checks one fit: the driver's R is finite in (0, 20], the counted fit agrees with
-// it bit for bit, and its passes stay under the bound.
+// it bit for bit, and its passes stay under the bound.  R_fine is the driver's R at
+// fine_tol on the same data.
 template <class D>
-void check(const char* driver, double R, double beta, const D& data, double tol,
+void check(const char* driver, double R, double beta, const D& data, double tol, double R_fine,
            const char* label, Tally& tally) {
     EXPECT_TRUE(std::isfinite(R)) << driver << ", " << label << ": R = " << R;
     EXPECT_GT(R, 0) << driver << ", " << label;
     EXPECT_LE(R, 20) << driver << ", " << label;
+
+    // Both searches run on the same bracket and stop when the root lies between b and
+    // c with |c - b| <= 2*tol_act = 2^-50*|b| + tol (a tolerance that is NaN or not
+    // positive leaves the relative part); so at tol <= 1e-4 R is that close to R_fine.
+    if (!(tol > 1e-4)) {
+        const double allowed = (tol > 0 ? tol : 0) + fine_tol + 0x1p-49 * R;
+        EXPECT_LE(std::fabs(R - R_fine), allowed)
+            << driver << ", " << label << ": R = " << R << ", at " << fine_tol << " " << R_fine;
+    }
 
     PassLog log;
     const Counting<D> counted(data, log);
     double counted_beta;
     const double counted_R = kolvar_estimator::fit(counted, tol, &counted_beta);
     // The same code on the same data: every bit the same, a NaN's payload included.
-    EXPECT_TRUE(same_bits(counted_R, R)) << driver << ", " << label << ": R " << got_want(counted_R, R);
+    EXPECT_TRUE(same_bits(counted_R, R))
+        << driver << ", " << label << ": R " << got_want(counted_R, R);
     EXPECT_TRUE(same_bits(counted_beta, beta))
         << driver << ", " << label << ": beta " << got_want(counted_beta, beta);
     EXPECT_LE(log.passes(), pass_bound) << driver << ", " << label;
@@ -114,15 +129,18 @@ TEST(Termination, EveryToleranceAndExponentEndsWithinThePassBound) {
         const std::vector<double> g = weights(d.seed + 1000);
         const kolvar_estimator::Unweighted u(x.data(), n_samples);
         const kolvar_estimator::Weighted w(x.data(), g.data(), n_samples);
+        double fine_beta;
+        const double R_fine = kolvar(x.data(), n_samples, fine_tol, &fine_beta);
+        const double wR_fine = wkolvar(x.data(), g.data(), n_samples, fine_tol, &fine_beta);
         for (const double tol : tolerances) {
             char label[64];
             std::snprintf(label, sizeof label, "%s, tol %g", d.name, tol);
             double beta;
             const double R = kolvar(x.data(), n_samples, tol, &beta);
-            check("kolvar", R, beta, u, tol, label, unweighted);
+            check("kolvar", R, beta, u, tol, R_fine, label, unweighted);
             double wbeta;
             const double wR = wkolvar(x.data(), g.data(), n_samples, tol, &wbeta);
-            check("wkolvar", wR, wbeta, w, tol, label, weighted);
+            check("wkolvar", wR, wbeta, w, tol, wR_fine, label, weighted);
         }
     }
     std::printf("kolvar:  %d fits, %ld passes in all, largest %d (bound %d)\n", unweighted.fits,

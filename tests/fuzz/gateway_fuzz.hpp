@@ -37,16 +37,18 @@ namespace gateway_fuzz {
 using test_host::ClassId;
 
 using kolvar_fuzz::cap;
+using kolvar_fuzz::last_trial;
 using kolvar_test::got_want;
 using kolvar_test::same_bits;
-using kolvar_fuzz::last_trial;
 
 // Sizes of a dimension no array of the model can hold: just past the signed 32-bit
 // range, at 2^32 (where a 32-bit count wraps to 0 or 1) and far beyond.
 constexpr mwSize huge_sizes[] = {mwSize{kolvar_estimator::max_samples} + 1,
                                  mwSize{kolvar_estimator::max_samples} + 2,
-                                 mwSize{UINT32_MAX},  mwSize{1} << 32,
-                                 (mwSize{1} << 32) + 1, mwSize{1} << 40};
+                                 mwSize{UINT32_MAX},
+                                 mwSize{1} << 32,
+                                 (mwSize{1} << 32) + 1,
+                                 mwSize{1} << 40};
 
 // One generated argument, with what a host would report about it.
 struct Argument {
@@ -83,8 +85,7 @@ inline Argument make_argument(kolvar_fuzz::Bytes& in, bool tolerance_like) {
     const unsigned flags = in.byte();
     a.complex = (flags & 1) != 0;
     const bool huge = (flags >> 4) == 0xF;
-    a.sparse = (flags & 2) != 0 && !huge &&
-               (a.cls == ClassId::Double || a.cls == ClassId::Logical);
+    a.sparse = (flags & 2) != 0 && !huge && (a.cls == ClassId::Double || a.cls == ClassId::Logical);
     const std::size_t ndims = (flags & 4) != 0 && !a.sparse ? 3 : 2;
     for (std::size_t i = 0; i < ndims; ++i) a.dims.push_back(in.byte() % 7);
     if (huge) {
@@ -117,7 +118,8 @@ struct Call {
         nlhs = static_cast<int>(b % 5);
         const std::size_t nrhs = b / 5 % 5;
         mode = b / 25 % 2 == 0 ? test_host::ErrorMode::Throw : test_host::ErrorMode::LongJmp;
-        for (std::size_t k = 0; k < nrhs; ++k) args.push_back(make_argument(in, k == tolerance_slot));
+        for (std::size_t k = 0; k < nrhs; ++k)
+            args.push_back(make_argument(in, k == tolerance_slot));
     }
     std::vector<const mxArray*> handles() const {
         std::vector<const mxArray*> h;
@@ -159,7 +161,8 @@ inline void describe(const Call& c) {
         std::fprintf(stderr, "]");
         if (a.backed && a.cls == ClassId::Double && !a.sparse && a.numel() <= 8) {
             for (std::int64_t i = 0; i < a.numel(); ++i)
-                std::fprintf(stderr, " %a", test_host::element(*a.array, static_cast<std::size_t>(i)));
+                std::fprintf(stderr, " %a",
+                             test_host::element(*a.array, static_cast<std::size_t>(i)));
         }
         std::fprintf(stderr, "\n");
     }
@@ -184,22 +187,22 @@ inline bool is_result_matrix(const mxArray& a) {
            a.dims == std::vector<mwSize>{1, 1} && a.real.size() == 1;
 }
 
-
 // The checks that hold for every call, whatever the module: the error call ends the
 // call or is not made, no exception escapes, the arguments are unchanged, nothing is
 // written past the host's result slots; a refused call carries the expected message
 // and creates nothing; an accepted one creates exactly slot 0, and slot 1 when two
 // or more results are asked for, each a 1x1 real double, and touches no other slot.
-inline void check_outcome(const Call& c, const test_host::CallOutcome& out,
-                          const Expectation& e) {
+inline void check_outcome(const Call& c, const test_host::CallOutcome& out, const Expectation& e) {
     require(!out.escaped, c, "an exception left mexFunction", out.escaped_what);
     require(!out.error_call_survived, c, "the error call returned into the module");
     require(!out.arguments_changed, c, "an argument changed");
     require(out.unbacked_data_reads <= e.unbacked_reads, c,
             "the data pointer of an array without data was taken",
             std::to_string(out.unbacked_data_reads));
-    for (bool g : out.guard_written) require(!g, c, "a slot past the host's result slots was written");
-    for (bool f : out.foreign) require(!f, c, "a result slot holds an array the module did not create");
+    for (bool g : out.guard_written)
+        require(!g, c, "a slot past the host's result slots was written");
+    for (bool f : out.foreign)
+        require(!f, c, "a result slot holds an array the module did not create");
 
     if (!e.message.empty()) {
         require(out.refused, c, "accepted, expected refusal", e.message);

@@ -18,9 +18,9 @@ namespace {
 
 using kolvar_fuzz::require;
 
-constexpr double xinf = 1.79e308;     // the error value's magnitude
-constexpr double xmin1 = 2.23e-308;   // smallest accepted |x|
-constexpr double xmax1 = 4.5e15;      // x <= -xmax1 is rejected
+constexpr double xinf = 1.79e308;    // the error value's magnitude
+constexpr double xmin1 = 2.23e-308;  // smallest accepted |x|
+constexpr double xmax1 = 4.5e15;     // x <= -xmax1 is rejected
 constexpr double eps = 0x1p-52;
 
 double argument(kolvar_fuzz::Bytes& in, std::size_t size) {
@@ -46,8 +46,7 @@ void check(double x) {
         return;
     }
     if (x == 0 || x <= -xmax1 || (x < 0 && -x < xmin1)) {
-        require(v == xinf, "psi at 0, x <= -4.5e15 or -2.23e-308 < x < 0 is not +1.79e308",
-                v, x);
+        require(v == xinf, "psi at 0, x <= -4.5e15 or -2.23e-308 < x < 0 is not +1.79e308", v, x);
         return;
     }
     if (x > 0 && x < xmin1) {

@@ -44,15 +44,18 @@ bool all_finite = true;
 double smallest = INFINITY, largest = 0;  // of the nonzero |f| seen
 
 double value_at(double x) {
-    const std::size_t i =
-        static_cast<std::size_t>(std::upper_bound(fn.breaks.begin(), fn.breaks.end(), x) -
-                                 fn.breaks.begin());
+    const std::size_t i = static_cast<std::size_t>(
+        std::upper_bound(fn.breaks.begin(), fn.breaks.end(), x) - fn.breaks.begin());
     const Piece& p = fn.pieces[i];
     switch (p.kind) {
-        case LINEAR: return p.s * x + p.c;
-        case CONSTANT: return p.c;
-        case NOT_A_NUMBER: return std::numeric_limits<double>::quiet_NaN();
-        case POLE: return p.s / (x - p.c);
+        case LINEAR:
+            return p.s * x + p.c;
+        case CONSTANT:
+            return p.c;
+        case NOT_A_NUMBER:
+            return std::numeric_limits<double>::quiet_NaN();
+        case POLE:
+            return p.s / (x - p.c);
     }
     return 0;
 }
@@ -152,8 +155,7 @@ void run(Bytes& in) {
     // ends, finite values everywhere visited, a positive working tolerance.
     const bool bracket = sign(fa) * sign(fb) <= 0 && !std::isnan(fa) && !std::isnan(fb);
     const double tol_act = 0x1p-51 * std::fabs(r) + tol / 2;
-    if (!bracket || has_nan_piece || !all_finite || !std::isfinite(tol) || !(tol_act > 0))
-        return;
+    if (!bracket || has_nan_piece || !all_finite || !std::isfinite(tol) || !(tol_act > 0)) return;
     if (!std::isfinite(hi - lo)) return;  // the interval's width overflows
     // |c - b|/2 <= tol_act, to within the roundings of c - b and of its half, which
     // among subnormal numbers are a whole unit.

@@ -178,10 +178,14 @@ ArrayPtr parse_array(const std::string& form) {
     if (!class_from_name(head[0], cls)) throw SyntaxError("unknown class: " + head[0]);
     bool complex = false, sparse = false, unbacked = false;
     for (std::size_t i = 1; i < head.size(); ++i) {
-        if (head[i] == "complex") complex = true;
-        else if (head[i] == "sparse") sparse = true;
-        else if (head[i] == "unbacked") unbacked = true;
-        else throw SyntaxError("unknown flag: " + head[i]);
+        if (head[i] == "complex")
+            complex = true;
+        else if (head[i] == "sparse")
+            sparse = true;
+        else if (head[i] == "unbacked")
+            unbacked = true;
+        else
+            throw SyntaxError("unknown flag: " + head[i]);
     }
 
     // Dimensions.
@@ -322,7 +326,8 @@ void Runner::line(const std::string& raw, int number) {
             c.mode = mode_;
             for (std::size_t i = 1; i < t.size(); ++i) {
                 const std::size_t eq = t[i].find('=');
-                if (eq == std::string::npos || eq == 0) throw SyntaxError("expected KEY=VALUE: " + t[i]);
+                if (eq == std::string::npos || eq == 0)
+                    throw SyntaxError("expected KEY=VALUE: " + t[i]);
                 const std::string key = t[i].substr(0, eq);
                 const std::string value = t[i].substr(eq + 1);
                 if (key == "label") {
@@ -443,8 +448,8 @@ bool Runner::driver_result(const Call& c, Result& r, std::string& why) const {
 const mxArray* scalar_result(const CallOutcome& o, std::size_t i) {
     if (i >= o.slots.size() || !o.slots[i]) return nullptr;
     const mxArray& a = *o.slots[i];
-    if (a.cls != ClassId::Double || a.complex || a.sparse || a.dims.size() != 2 ||
-        a.dims[0] != 1 || a.dims[1] != 1)
+    if (a.cls != ClassId::Double || a.complex || a.sparse || a.dims.size() != 2 || a.dims[0] != 1 ||
+        a.dims[1] != 1)
         return nullptr;
     return &a;
 }
@@ -473,7 +478,8 @@ void Runner::run_call(Call& c) {
     }
     const std::string mode = c.mode == ErrorMode::Throw ? "throw" : "longjmp";
     if (o.refused) {
-        head += "refused \"" + o.message + "\" err=" + mode + " created=" + std::to_string(o.created);
+        head +=
+            "refused \"" + o.message + "\" err=" + mode + " created=" + std::to_string(o.created);
         if (o.created != 0) faults.push_back("a refused call created arrays");
         if (c.expect != Call::Expect::Message) {
             faults.push_back("expected the call to be accepted");
@@ -501,9 +507,11 @@ void Runner::run_call(Call& c) {
     if (o.created != static_cast<int>(wanted))
         faults.push_back("created " + std::to_string(o.created) + " arrays, not " +
                          std::to_string(wanted));
-    if (o.unplaced != 0) faults.push_back(std::to_string(o.unplaced) + " created arrays left unplaced");
+    if (o.unplaced != 0)
+        faults.push_back(std::to_string(o.unplaced) + " created arrays left unplaced");
 
-    head += "accepted R=" + hex_double(got.R) + " beta=" + (got.has_beta ? hex_double(got.beta) : "-") +
+    head += "accepted R=" + hex_double(got.R) +
+            " beta=" + (got.has_beta ? hex_double(got.beta) : "-") +
             " created=" + std::to_string(o.created);
     if (c.nlhs >= 3) head += std::string(" slot2=") + (later_written ? "written" : "untouched");
 
@@ -526,7 +534,8 @@ void Runner::run_call(Call& c) {
         if (it == results_.end()) {
             faults.push_back("no earlier accepted call " + c.same);
         } else {
-            if (!same_bits(got.R, it->second.R)) faults.push_back(c.same + " gave R=" + hex_double(it->second.R));
+            if (!same_bits(got.R, it->second.R))
+                faults.push_back(c.same + " gave R=" + hex_double(it->second.R));
             if (got.has_beta && it->second.has_beta && !same_bits(got.beta, it->second.beta))
                 faults.push_back(c.same + " gave beta=" + hex_double(it->second.beta));
         }
@@ -554,7 +563,8 @@ std::string hex_double(double v) {
     if (fraction != 0) {
         static const char digits[] = "0123456789abcdef";
         std::string hex(13, '0');
-        for (int i = 12; i >= 0; --i, fraction >>= 4) hex[static_cast<std::size_t>(i)] = digits[fraction & 0xf];
+        for (int i = 12; i >= 0; --i, fraction >>= 4)
+            hex[static_cast<std::size_t>(i)] = digits[fraction & 0xf];
         hex.erase(hex.find_last_not_of('0') + 1);
         s += "." + hex;
     }

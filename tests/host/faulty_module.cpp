@@ -12,14 +12,14 @@ namespace {
 
 enum Fault {
     none,
-    writes_third_slot,      // sets slot 2 as well when three results are asked for
-    creates_then_refuses,   // creates a result, then reports an error
-    throws_out,             // lets a C++ exception leave mexFunction
-    reads_unbacked,         // takes the data pointer of an argument it then refuses
-    writes_argument,        // overwrites the caller's samples
-    beta_off_by_one_ulp,    // stores a beta one ulp from the driver's
-    swallows_error,         // catches the host's error call and returns
-    leaks_array,            // creates an array it places in no slot
+    writes_third_slot,     // sets slot 2 as well when three results are asked for
+    creates_then_refuses,  // creates a result, then reports an error
+    throws_out,            // lets a C++ exception leave mexFunction
+    reads_unbacked,        // takes the data pointer of an argument it then refuses
+    writes_argument,       // overwrites the caller's samples
+    beta_off_by_one_ulp,   // stores a beta one ulp from the driver's
+    swallows_error,        // catches the host's error call and returns
+    leaks_array,           // creates an array it places in no slot
 };
 
 void store(int nlhs, mxArray* plhs[], const mxArray* x, bool nudge) {
@@ -36,8 +36,7 @@ void store(int nlhs, mxArray* plhs[], const mxArray* x, bool nudge) {
 
 }  // namespace
 
-extern "C" MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs,
-                                       const mxArray* prhs[]) {
+extern "C" MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     if (nrhs < 1) mexErrMsgTxt("faulty: no input");
     const mxArray* const x = prhs[0];
     if (mxGetM(x) * mxGetN(x) > 1000000) {  // checked too late: the data is taken first

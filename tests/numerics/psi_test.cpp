@@ -112,8 +112,8 @@ struct ReferencePoint {
     const bool ok = max_abs_error > 0 ? std::fabs(got - expected) <= max_abs_error
                                       : ulp_distance(got, expected) == 0;
     if (ok) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << region << ": psi(" << hex(x) << ") = " << hex(got)
-                                         << ", expected " << hex(expected);
+    return ::testing::AssertionFailure()
+           << region << ": psi(" << hex(x) << ") = " << hex(got) << ", expected " << hex(expected);
 }
 
 TEST(Psi, ErrorValuesBoundariesAndExactValues) {
@@ -135,9 +135,8 @@ double scaled_error(const ReferencePoint& p, double got) {
 TEST(Psi, AccuracyAgainstReference) {
     // Bound per region, in ulps, measured on this platform with some headroom.
     const std::map<std::string, double> bound = {
-        {"negative", 4},     {"tiny |x|", 2},     {"(0, 1/2)", 3},
-        {"[1/2, 3]", 5},     {"near root x0", 1}, {"(3, 2.71e14)", 2},
-        {">= 2.71e14", 1},
+        {"negative", 4},     {"tiny |x|", 2},     {"(0, 1/2)", 3},   {"[1/2, 3]", 5},
+        {"near root x0", 1}, {"(3, 2.71e14)", 2}, {">= 2.71e14", 1},
     };
     std::map<std::string, double> worst;
     for (const ReferencePoint& p : reference_points) {

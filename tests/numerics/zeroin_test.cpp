@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -21,11 +23,15 @@ constexpr double nan_ = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double eps52 = 0x1p-52;
 
-// Records every point at which f is evaluated.
+// Records every point at which f is evaluated.  A search evaluates f at its two ends
+// and once per pass, for at most zeroin_max_passes passes; one evaluation more throws,
+// so that a search that would not end fails its test instead of hanging it.
 struct Recorder {
     std::function<double(double)> f;
     std::vector<double> points;
     double operator()(double x) {
+        if (points.size() == 2 + zeroin_max_passes)
+            throw std::runtime_error("more evaluations than the pass bound allows");
         points.push_back(x);
         return f(x);
     }
@@ -85,14 +91,16 @@ TEST(Zeroin, EarlyExits) {
         EXPECT_EQ(r.points.size(), 2u) << c.name;
     }
     // One ulp more than tol_act on the non-strict boundary takes another pass.
-    EXPECT_GT(run(std::nextafter(1.0, 2.0), 0.0, [](double x) { return x + 1; }, 1.0)
+    EXPECT_GT(run(
+                  std::nextafter(1.0, 2.0), 0.0, [](double x) { return x + 1; }, 1.0)
                   .points.size(),
               2u);
 }
 
 TEST(Zeroin, LinearFunctionFirstStepLandsOnTheZero) {
     for (const double zero : {0.1, 0.3, 0.77}) {
-        const Search r = run(0.0, 1.0, [zero](double x) { return 3 * (x - zero); }, eps52);
+        const Search r = run(
+            0.0, 1.0, [zero](double x) { return 3 * (x - zero); }, eps52);
         ASSERT_GE(r.points.size(), 3u);
         EXPECT_NEAR(r.points[2], zero, 4 * eps52) << "first pass, zero at " << zero;
         EXPECT_NEAR(r.root, zero, 4 * eps52);
@@ -134,7 +142,8 @@ TEST(Zeroin, ConvergesToKnownZerosWithinTolerance) {
 }
 
 TEST(Zeroin, NonBracketingPairEndsAtAPointThatIsNoZero) {
-    const Search r = run(0, 1, [](double x) { return x * x + 1; }, eps52);
+    const Search r = run(
+        0, 1, [](double x) { return x * x + 1; }, eps52);
     EXPECT_GE(r.root, 0.0);
     EXPECT_LE(r.root, 1.0);
     EXPECT_GE(r.root * r.root + 1, 1.0);
@@ -158,8 +167,7 @@ TEST(Zeroin, NaNAtAnEndDoesNotPullTheSearch) {
         {"NaN at a0 = 0, zero at 0.001", 0, 0.05, nan_at_0(0.001), 0.001},
         {"NaN at a0 = 0, zero at 0.049", 0, 0.05, nan_at_0(0.049), 0.049},
         {"NaN at b0", 0, 1, [](double x) { return x >= 0.9 ? nan_ : x - 0.3; }, 0.3},
-        {"NaN beyond 0.5, a0 NaN", 1, 0, [](double x) { return x > 0.5 ? nan_ : x - 0.2; },
-         0.2},
+        {"NaN beyond 0.5, a0 NaN", 1, 0, [](double x) { return x > 0.5 ? nan_ : x - 0.2; }, 0.2},
     };
     for (const Case& c : cases) {
         const Search r = run(c.a0, c.b0, c.f, eps52);
@@ -169,14 +177,32 @@ TEST(Zeroin, NaNAtAnEndDoesNotPullTheSearch) {
     }
 }
 
+// Searches with no number to go on end, at the point the stopping rule gives.
 TEST(Zeroin, NaNEverywhereOrNaNAbscissaStillEnds) {
-    const Search all_nan = run(0, 1, [](double) { return nan_; }, eps52);
-    EXPECT_GE(all_nan.root, 0.0);
-    EXPECT_LE(all_nan.root, 1.0);
-    const Search nan_end = run(nan_, 1, [](double x) { return x - 0.5; }, eps52);
-    EXPECT_LE(nan_end.points.size(), 2u + zeroin_max_passes);
-    const Search inf_end = run(-inf, inf, [](double x) { return x; }, eps52);
-    EXPECT_LE(inf_end.points.size(), 2u + zeroin_max_passes);
+    // f NaN everywhere on [0, 1]: b never leaves b0 = 1, and each new (NaN) point
+    // replaces the counterpoint c, halving |c - b| as bisection does: the k-th pass
+    // evaluates 1 - 2^-k.  With tol_act = 2^-51 + 2^-53 the rule |c - b|/2 <= tol_act
+    // first holds at |c - b| = 2^-50: 50 passes, as many as bisection needs.
+    const Search all_nan = run(
+        0, 1, [](double) { return nan_; }, eps52);
+    EXPECT_EQ(all_nan.root, 1.0);
+    ASSERT_EQ(all_nan.points.size(), 2u + 50u);
+    for (int k = 1; k <= 50; ++k) EXPECT_EQ(all_nan.points[1 + k], 1 - std::ldexp(1.0, -k)) << k;
+
+    // A NaN end: no pass gets anywhere, the pass bound ends the search, and the
+    // result is the end that is a number.
+    for (const auto& [a0, b0] : {std::pair{nan_, 1.0}, std::pair{1.0, nan_}}) {
+        const Search nan_end = run(
+            a0, b0, [](double x) { return x - 0.5; }, eps52);
+        EXPECT_EQ(nan_end.root, 1.0) << "ends " << a0 << ", " << b0;
+    }
+
+    // Infinite ends: tol_act = 2^-51*|b| is infinite at b = +Inf, so the rule holds
+    // before the first pass and b0 is returned (|f(a0)| = |f(b0)|: no exchange).
+    const Search inf_end = run(
+        -inf, inf, [](double x) { return x; }, eps52);
+    EXPECT_EQ(inf_end.root, inf);
+    EXPECT_EQ(inf_end.points.size(), 2u);
 }
 
 // A working tolerance that is not positive falls back to the relative part alone.
@@ -189,13 +215,15 @@ TEST(Zeroin, NonPositiveWorkingToleranceEnds) {
         EXPECT_LT(r.points.size(), 100u) << "tol " << tol;
     }
     // Near b = 0 with tol = 0 the working tolerance vanishes; the search still ends.
-    const Search z = run(-1, 1, [](double x) { return x; }, 0.0);
+    const Search z = run(
+        -1, 1, [](double x) { return x; }, 0.0);
     EXPECT_EQ(z.root, 0.0);
 }
 
 // Where f yields numbers and the tolerance is positive, every evaluated point is the
 // one the classical passes give.  The reference below is a direct transcription of
 // those passes, with no treatment of NaN and no pass bound.
+// clang-format off
 std::vector<double> classical_points(double a0, double b0, const std::function<double(double)>& f,
                                      double tol) {
     std::vector<double> pts{a0, b0};
@@ -228,6 +256,7 @@ std::vector<double> classical_points(double a0, double b0, const std::function<d
         if ((fb > 0 && fc > 0) || (fb < 0 && fc < 0)) { c = a; fc = fa; }
     }
 }
+// clang-format on
 
 TEST(Zeroin, NumericSearchesFollowTheClassicalPassesExactly) {
     const std::function<double(double)> fs[] = {

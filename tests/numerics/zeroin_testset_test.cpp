@@ -174,11 +174,11 @@ TEST(ZeroinTestSet, AlefeldPotraShiProblemsMeetTheStoppingRule) {
         for (const Problem& pr : set) {
             const Outcome o = solve([&pr](double x) { return aps(pr, x); }, pr.lo, pr.hi, tol);
             char label[96];
-            std::snprintf(label, sizeof label, "family %d, n = %g, p = %g, tol %g", pr.family,
-                          pr.n, pr.p, tol);
+            std::snprintf(label, sizeof label, "family %d, n = %g, p = %g, tol %g", pr.family, pr.n,
+                          pr.p, tol);
             EXPECT_TRUE(inside(pr.lo, pr.hi, o.root)) << label << ": result " << o.root;
-            EXPECT_TRUE(o.certified) << label << ": result " << std::hexfloat << o.root
-                                     << ", f = " << o.froot;
+            EXPECT_TRUE(o.certified)
+                << label << ": result " << std::hexfloat << o.root << ", f = " << o.froot;
             EXPECT_LE(o.evals, 2 + zeroin_max_passes) << label;
             total += o.evals;
             if (o.evals > largest) {
@@ -211,8 +211,8 @@ TEST(ZeroinTestSet, HardCases) {
         double end;  // for Expect::end
     };
     const Case cases[] = {
-        {"step at 0.7", [](double x) { return x < 0.7 ? -2.0 : 1.0; }, -1, 3,
-         Expect::sign_change, 0},
+        {"step at 0.7", [](double x) { return x < 0.7 ? -2.0 : 1.0; }, -1, 3, Expect::sign_change,
+         0},
         {"pole at 0.3", [](double x) { return 1 / (x - 0.3); }, 0, 1, Expect::sign_change, 0},
         {"(x-1)^7", [](double x) { return std::pow(x - 1, 7); }, 0.5, 4, Expect::sign_change, 0},
         {"exact zero at the lower end", [](double x) { return x * x - 4; }, 2, 5, Expect::end, 2},
@@ -221,8 +221,8 @@ TEST(ZeroinTestSet, HardCases) {
         {"equal ends", [](double x) { return x - 1; }, 1.5, 1.5, Expect::end, 1.5},
         {"non-bracketing pair", [](double x) { return x * x + 1; }, -1, 2, Expect::no_zero, 0},
         {"NaN at the lower end (0), zero at 0.02",
-         [](double x) { return x == 0 ? nan_ : std::log(x / 0.02); }, 0, 0.05,
-         Expect::sign_change, 0},
+         [](double x) { return x == 0 ? nan_ : std::log(x / 0.02); }, 0, 0.05, Expect::sign_change,
+         0},
         {"NaN beyond 1 (upper end), zero at 0.75", [](double x) { return std::sqrt(1 - x) - 0.5; },
          0, 2, Expect::sign_change, 0},
         {"NaN below 0 (lower end), zero at 0.25", [](double x) { return std::sqrt(x) - 0.5; }, -1,
@@ -247,8 +247,8 @@ TEST(ZeroinTestSet, HardCases) {
             switch (c.expect) {
                 case Expect::sign_change:
                     EXPECT_FALSE(std::isnan(o.froot)) << label << ": result " << o.root;
-                    EXPECT_TRUE(o.certified) << label << ": result " << std::hexfloat << o.root
-                                             << ", f = " << o.froot;
+                    EXPECT_TRUE(o.certified)
+                        << label << ": result " << std::hexfloat << o.root << ", f = " << o.froot;
                     break;
                 case Expect::end:
                     EXPECT_EQ(o.root, c.end) << label;

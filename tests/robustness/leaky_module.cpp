@@ -11,6 +11,4 @@ namespace {
 void* volatile newest = nullptr;
 }  // namespace
 
-extern "C" void mexFunction(int, mxArray*[], int, const mxArray*[]) {
-    newest = std::malloc(1000);
-}
+extern "C" void mexFunction(int, mxArray*[], int, const mxArray*[]) { newest = std::malloc(1000); }

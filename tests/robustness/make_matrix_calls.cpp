@@ -43,7 +43,7 @@ using kolvar_test::Module;
 using kolvar_test::Outcome;
 
 struct Arg {
-    std::string label;        // letters, digits, '_' and '-' for the hosts; free text for Octave
+    std::string label;  // letters, digits, '_' and '-' for the hosts; free text for Octave
     std::string form = "array";
     ArgumentKind kind;
     std::vector<double> re, im;
@@ -141,9 +141,8 @@ struct ShapeValues {
 };
 
 std::vector<ShapeValues> shapes() {
-    const std::vector<std::vector<std::int64_t>> all = {{0, 0}, {1, 0},    {0, 3},    {1, 1},
-                                                        {1, 5}, {5, 1},    {3, 4},    {2, 2, 2},
-                                                        {1, 2, 3}, {1, 1, 0}};
+    const std::vector<std::vector<std::int64_t>> all = {
+        {0, 0}, {1, 0}, {0, 3}, {1, 1}, {1, 5}, {5, 1}, {3, 4}, {2, 2, 2}, {1, 2, 3}, {1, 1, 0}};
     std::vector<ShapeValues> out;
     for (const auto& d : all) {
         ShapeValues s;
@@ -163,7 +162,7 @@ std::vector<ShapeValues> shapes() {
     return out;
 }
 
-const char* const numeric_classes[] = {"double", "single", "int8",  "uint8",  "int16",
+const char* const numeric_classes[] = {"double", "single", "int8",   "uint8", "int16",
                                        "uint16", "int32",  "uint32", "int64", "uint64"};
 
 const double inf = INFINITY;
@@ -199,7 +198,9 @@ std::vector<Special> specials() {
         {"row_with_minus_inf", "double row with -Inf", false, {-inf, 1, 2, 3, 4}},
         {"row_of_nan", "double row of NaN", false, {nan, nan, nan, nan, nan}},
         {"column_of_zeros", "double column of zeros", true, {0, 0, 0, 0, 0}},
-        {"row_of_subnormals", "double row of subnormals", false,
+        {"row_of_subnormals",
+         "double row of subnormals",
+         false,
          {5e-324, -5e-324, 1e-310, -1e-310, 5e-324}},
         {"row_near_overflow", "double row near overflow", false, {big, -big, 1e300, -1e300, big}},
         {"row_of_one_value", "double row of one value", false, {3, 3, 3, 3, 3}},
@@ -214,8 +215,9 @@ std::vector<Arg> host_catalogue() {
         classes.push_back("logical");
         classes.push_back("char");
         for (const std::string& c : classes) {
-            const std::vector<double>& values =
-                c == "logical" ? s.bits : c == "char" ? s.codes : s.re;
+            const std::vector<double>& values = c == "logical" ? s.bits
+                                                : c == "char"  ? s.codes
+                                                               : s.re;
             const std::string& shape = s.text;
             cases.push_back(make(c + "_" + shape, c, false, false, s.dims, values));
             if (c == "double" || c == "single" || c == "int32" || c == "uint8") {
@@ -261,8 +263,8 @@ std::vector<Arg> octave_catalogue() {
     // Kinds that Octave stores its own way and converts for a module.
     cases.push_back(made_as("range", "range 1x5", "double", {1, 5}, {0.5, 0.5, 2.5}));
     cases.push_back(made_as("range", "empty range 1x0", "double", {1, 0}, {1, 1, 0}));
-    cases.push_back(made_as("indexed", "indexed part 1x3", "double", {1, 3},
-                            {0.25, 0.5, 0.75, 1, 1.25, 1.5}));
+    cases.push_back(
+        made_as("indexed", "indexed part 1x3", "double", {1, 3}, {0.25, 0.5, 0.75, 1, 1.25, 1.5}));
     cases.push_back(made_as("map", "containers.Map object", "containers.Map", {1, 1}));
     cases.push_back(made_as("anonymous", "anonymous function", "function_handle", {1, 1}));
 
@@ -409,8 +411,8 @@ void write_calls(std::FILE* out, Module module) {
 void octave_case(std::FILE* out, Module module, const std::string& label, int nout, bool ignore,
                  const std::vector<Arg>& args) {
     const Outcome o = kolvar_test::expected_outcome(module, nout, kinds_of(args));
-    std::string line = "case\t" + label + "\t" + std::to_string(nout) + "\t" + (ignore ? "1" : "0") +
-                       "\t" + outcome_name(o);
+    std::string line = "case\t" + label + "\t" + std::to_string(nout) + "\t" +
+                       (ignore ? "1" : "0") + "\t" + outcome_name(o);
     for (const Arg& a : args) line += "\t" + octave_text(a);
     std::fprintf(out, "%s\n", line.c_str());
 }
@@ -434,18 +436,18 @@ void write_octave_cases(std::FILE* out, Module module) {
         for (const Arg& c : cases)
             for (int nout = 0; nout <= 2; ++nout)
                 octave_case(out, module,
-                            name + "(" + slots[s] + " = " + c.label + "), " +
-                                std::to_string(nout) + " result(s)",
+                            name + "(" + slots[s] + " = " + c.label + "), " + std::to_string(nout) +
+                                " result(s)",
                             nout, false, v.with(weighted, s, c));
 
     // The lengths of x and g against each other.
     if (weighted) {
         for (const LengthPair& p : v.length_pairs())
             for (int nout = 0; nout <= 2; ++nout)
-                octave_case(out, module,
-                            name + "(" + p.octave_label + "), " + std::to_string(nout) +
-                                " result(s)",
-                            nout, false, {p.x, p.g});
+                octave_case(
+                    out, module,
+                    name + "(" + p.octave_label + "), " + std::to_string(nout) + " result(s)", nout,
+                    false, {p.x, p.g});
     }
 
     // Every count of arguments and of results from 0 to 4, with valid arguments; the
@@ -474,9 +476,12 @@ void write_messages(std::FILE* out) {
 }
 
 bool module_of(const char* text, Module& m) {
-    if (std::strcmp(text, "kolvar") == 0) m = Module::kolvar;
-    else if (std::strcmp(text, "wkolvar") == 0) m = Module::wkolvar;
-    else return false;
+    if (std::strcmp(text, "kolvar") == 0)
+        m = Module::kolvar;
+    else if (std::strcmp(text, "wkolvar") == 0)
+        m = Module::wkolvar;
+    else
+        return false;
     return true;
 }
 
@@ -485,7 +490,8 @@ bool module_of(const char* text, Module& m) {
 int main(int argc, char** argv) {
     Module module = Module::kolvar;
     const bool messages = argc == 3 && std::strcmp(argv[1], "messages") == 0;
-    const bool calls = argc == 4 && std::strcmp(argv[1], "calls") == 0 && module_of(argv[2], module);
+    const bool calls =
+        argc == 4 && std::strcmp(argv[1], "calls") == 0 && module_of(argv[2], module);
     const bool octave =
         argc == 4 && std::strcmp(argv[1], "octave") == 0 && module_of(argv[2], module);
     if (!messages && !calls && !octave) {

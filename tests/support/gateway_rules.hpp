@@ -82,39 +82,35 @@ inline const Messages& messages(Module m) {
 
 inline const char* module_name(Module m) { return m == Module::kolvar ? "kolvar" : "wkolvar"; }
 
-// The refusals, each with its name as the tests spell it ("input_count", ...).
+// The refusals, each with its name as the tests spell it ("input_count", ...) and
+// its place in a module's table.
 struct MessageKind {
     Outcome outcome;
     const char* name;
+    const char* Messages::*text;
 };
 constexpr MessageKind message_kinds[] = {
-    {Outcome::input_count, "input_count"}, {Outcome::output_count, "output_count"},
-    {Outcome::x, "x"},                     {Outcome::too_long, "too_long"},
-    {Outcome::g, "g"},                     {Outcome::g_short, "g_short"},
-    {Outcome::tolerance, "tolerance"},     {Outcome::no_memory, "no_memory"},
+    {Outcome::input_count, "input_count", &Messages::input_count},
+    {Outcome::output_count, "output_count", &Messages::output_count},
+    {Outcome::x, "x", &Messages::x},
+    {Outcome::too_long, "too_long", &Messages::too_long},
+    {Outcome::g, "g", &Messages::g},
+    {Outcome::g_short, "g_short", &Messages::g_short},
+    {Outcome::tolerance, "tolerance", &Messages::tolerance},
+    {Outcome::no_memory, "no_memory", &Messages::no_memory},
 };
 
 // The message of a refusal; nullptr for acceptance and for a check the module
 // does not make.
 inline const char* message(Module m, Outcome o) {
-    const Messages& t = messages(m);
-    switch (o) {
-        case Outcome::input_count: return t.input_count;
-        case Outcome::output_count: return t.output_count;
-        case Outcome::x: return t.x;
-        case Outcome::too_long: return t.too_long;
-        case Outcome::g: return t.g;
-        case Outcome::g_short: return t.g_short;
-        case Outcome::tolerance: return t.tolerance;
-        case Outcome::no_memory: return t.no_memory;
-        case Outcome::accepted: break;
-    }
+    for (const MessageKind& k : message_kinds)
+        if (k.outcome == o) return messages(m).*k.text;
     return nullptr;
 }
 
 // The host's classes for which mxIsNumeric is true.
 inline bool is_numeric_class(const std::string& cls) {
-    static const char* const numeric[] = {"double", "single", "int8",  "uint8",  "int16",
+    static const char* const numeric[] = {"double", "single", "int8",   "uint8", "int16",
                                           "uint16", "int32",  "uint32", "int64", "uint64"};
     for (const char* c : numeric)
         if (cls == c) return true;

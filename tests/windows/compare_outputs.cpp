@@ -168,11 +168,12 @@ int main(int argc, char** argv) {
                 w.line = a[i];
             }
             if (d > w.bound) {
-                std::printf("FAIL: line %zu: %s%s%s against %s, %.0f ulps apart (bound %.0f)\n"
-                            "  linux:   %s\n  windows: %s\n",
-                            i + 1, pa.numbers[k].name.c_str(), name.empty() ? "" : "=",
-                            pa.numbers[k].text.c_str(), pb.numbers[k].text.c_str(), d, w.bound,
-                            a[i].c_str(), b[i].c_str());
+                std::printf(
+                    "FAIL: line %zu: %s%s%s against %s, %.0f ulps apart (bound %.0f)\n"
+                    "  linux:   %s\n  windows: %s\n",
+                    i + 1, pa.numbers[k].name.c_str(), name.empty() ? "" : "=",
+                    pa.numbers[k].text.c_str(), pb.numbers[k].text.c_str(), d, w.bound,
+                    a[i].c_str(), b[i].c_str());
                 ++failures;
             }
         }
@@ -180,10 +181,11 @@ int main(int argc, char** argv) {
     std::printf("%zu lines compared\n", a.size());
     for (const auto& [name, w] : by_name) {
         if (w.compared == 0) continue;
-        std::printf("  %s: %zu numbers, %zu not bit-identical, largest difference %.0f ulps "
-                    "(bound %.0f)\n",
-                    name.empty() ? "other numbers" : name.c_str(), w.compared, w.differing, w.ulps,
-                    w.bound);
+        std::printf(
+            "  %s: %zu numbers, %zu not bit-identical, largest difference %.0f ulps "
+            "(bound %.0f)\n",
+            name.empty() ? "other numbers" : name.c_str(), w.compared, w.differing, w.ulps,
+            w.bound);
         if (w.ulps > 0) std::printf("    largest on: %s\n", w.line.c_str());
     }
     return failures == 0 ? 0 : 1;
