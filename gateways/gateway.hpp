@@ -1,8 +1,12 @@
 #pragma once
-// Argument tests shared by the two gateways, written against the host interface
-// alone so that a gateway compiles unchanged against any host's "mex.h".
+// The body shared by the two gateways, written against the host interface alone so
+// that a gateway compiles unchanged against any host's "mex.h": the argument tests,
+// the order of the checks, the results and the call of the module's driver, with a
+// table of messages per module.
 
 #include <cstdint>
+#include <new>
+#include <vector>
 
 // The loading host's own header: Octave's or MATLAB's under their mex command, ours
 // (gateways/mex.h, found through the include path) in the native and Windows builds.
@@ -84,6 +88,91 @@ inline void create_results(int nlhs, mxArray* plhs[]) {
 inline void store_results(int nlhs, mxArray* plhs[], double R, double beta) {
     mxGetPr(plhs[OUT_R])[0] = R;
     if (nlhs >= 2) mxGetPr(plhs[OUT_BETA])[0] = beta;
+}
+
+// The fixed messages of one module; g and g_short only for the weighted one.
+struct Messages {
+    const char* no_input;
+    const char* no_output;
+    const char* x;          // x is no real double vector
+    const char* too_long;   // x has more elements than the drivers count
+    const char* g;          // g is no real double vector
+    const char* g_short;    // g has fewer elements than x
+    const char* tolerance;  // TOL is no real double scalar
+    const char* no_memory;  // the working arrays cannot be had
+};
+
+// One module: its messages, whether it takes weights g, and its driver, called as
+// fit(x, g, n, tol, &beta) (the unweighted driver ignores g).
+using Fit = double (*)(const double* x, const double* g, int n, double tol, double* beta);
+
+struct Module {
+    Messages messages;
+    bool weighted;
+    Fit fit;
+};
+
+// Runs one call up to the point of reporting: returns the message that refuses the
+// call, or nullptr when the results are stored.  Every check comes before any
+// result is created.  It owns nothing when it returns (the unit weights of a
+// weighted call without g are released), so that the caller can hand the message
+// to the host's error call, which may leave the frame without unwinding it.
+inline const char* run(const Module& m, int nlhs, mxArray* plhs[], int nrhs,
+                       const mxArray* prhs[]) {
+    enum { IN_X, IN_G };
+    const int in_tol = m.weighted ? 2 : 1;
+    const Messages& say = m.messages;
+    double tol = default_tolerance;
+    if (nrhs < 1) return say.no_input;
+    if (nlhs < 1) return say.no_output;
+
+    std::int64_t count = 0;
+    if (!read_vector_length(prhs[IN_X], count)) return say.x;
+    if (count > max_samples) return say.too_long;
+    const int n = static_cast<int>(count);
+    const double* const samples = mxGetPr(prhs[IN_X]);
+
+    const double* weights = nullptr;
+    if (m.weighted && nrhs > IN_G) {
+        std::int64_t g_count = 0;
+        if (!read_vector_length(prhs[IN_G], g_count)) return say.g;
+        if (g_count < count) return say.g_short;  // the driver reads n weights
+        weights = mxGetPr(prhs[IN_G]);
+    }
+
+    if (nrhs > in_tol && !read_tolerance(prhs[in_tol], tol)) return say.tolerance;
+
+    // A weighted call without g gives every sample the weight 1.
+    std::vector<double> unit_weights;
+    if (m.weighted && weights == nullptr) {
+        try {
+            unit_weights.assign(static_cast<std::size_t>(n), 1.0);
+        } catch (const std::bad_alloc&) {
+            return say.no_memory;
+        }
+        weights = unit_weights.data();
+    }
+
+    create_results(nlhs, plhs);
+
+    double beta = 0;
+    double R = 0;
+    try {
+        R = m.fit(samples, weights, n, tol, &beta);  // its working arrays are gone on any exit
+    } catch (const std::bad_alloc&) {
+        return say.no_memory;
+    }
+    store_results(nlhs, plhs, R, beta);
+    return nullptr;
+}
+
+// The body of a module's mexFunction.  The host's error call is made here, outside
+// any try block and with nothing owned on the stack: a host that reports errors by
+// throwing must see its exception leave mexFunction, and one that ends the call by
+// a long jump leaves nothing behind.
+inline void enter(const Module& m, int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    const char* const refusal = run(m, nlhs, plhs, nrhs, prhs);
+    if (refusal != nullptr) mexErrMsgTxt(refusal);
 }
 
 }  // namespace kolvar_gateway

@@ -26,6 +26,7 @@
 
 namespace {
 
+using kolvar_test::got_want;
 using kolvar_test::same_double;
 
 namespace fs = std::filesystem;
@@ -174,8 +175,8 @@ Fit direct_weighted(const std::vector<double>& x, const std::vector<double>& g,
 }
 
 void expect_same_fit(const Fit& got, const Fit& want) {
-    EXPECT_TRUE(same_double(got.R, want.R)) << "R";
-    EXPECT_TRUE(same_double(got.beta, want.beta)) << "beta";
+    EXPECT_TRUE(same_double(got.R, want.R)) << "R: " << got_want(got.R, want.R);
+    EXPECT_TRUE(same_double(got.beta, want.beta)) << "beta: " << got_want(got.beta, want.beta);
 }
 
 class Cli : public ::testing::Test {

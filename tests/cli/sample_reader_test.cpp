@@ -19,6 +19,7 @@
 
 namespace {
 
+using kolvar_test::got_want;
 using kolvar_test::same_double;
 
 using kolvar_cli::InputError;
@@ -29,7 +30,8 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 void expect_same(const std::vector<double>& got, const std::vector<double>& want) {
     ASSERT_EQ(got.size(), want.size());
     for (std::size_t i = 0; i < got.size(); ++i)
-        EXPECT_TRUE(same_double(got[i], want[i])) << "index " << i;
+        EXPECT_TRUE(same_double(got[i], want[i]))
+            << "index " << i << ": " << got_want(got[i], want[i]);
 }
 
 // The message of the InputError that parsing text throws, or "" if none.
@@ -44,28 +46,46 @@ std::string parse_error(const std::string& text, std::size_t limit = kolvar_cli:
 }
 
 TEST(ParseNumber, AcceptsDecimalExponentSignedAndSpecialForms) {
-    // clang-format off
     const struct {
         const char* token;
         double value;
     } cases[] = {
         // plain and signed
-        {"0", 0.0}, {"-0", -0.0}, {"+0", 0.0}, {"1.5", 1.5}, {"+1.5", 1.5}, {"-2", -2.0},
-        {"+.5", 0.5}, {"7.", 7.0}, {"0.1", 0.1}, {"-0.30000000000000004", -0.30000000000000004},
+        {"0", 0.0},
+        {"-0", -0.0},
+        {"+0", 0.0},
+        {"1.5", 1.5},
+        {"+1.5", 1.5},
+        {"-2", -2.0},
+        {"+.5", 0.5},
+        {"7.", 7.0},
+        {"0.1", 0.1},
+        {"-0.30000000000000004", -0.30000000000000004},
         // exponent notation
-        {"1e5", 1e5}, {"1E5", 1e5}, {"1e+2", 100.0}, {"+2.5e-3", 2.5e-3}, {"-1E-1", -0.1},
+        {"1e5", 1e5},
+        {"1E5", 1e5},
+        {"1e+2", 100.0},
+        {"+2.5e-3", 2.5e-3},
+        {"-1E-1", -0.1},
         // extremes of the range
-        {"4.9e-324", 0x1p-1074}, {"2.2250738585072014e-308", DBL_MIN},
+        {"4.9e-324", 0x1p-1074},
+        {"2.2250738585072014e-308", DBL_MIN},
         {"1.7976931348623157e308", DBL_MAX},
         // infinities in any letter case
-        {"inf", inf}, {"INF", inf}, {"Inf", inf}, {"+inf", inf}, {"-inf", -inf}, {"-INF", -inf},
-        {"infinity", inf}, {"Infinity", inf}, {"-INFINITY", -inf},
+        {"inf", inf},
+        {"INF", inf},
+        {"Inf", inf},
+        {"+inf", inf},
+        {"-inf", -inf},
+        {"-INF", -inf},
+        {"infinity", inf},
+        {"Infinity", inf},
+        {"-INFINITY", -inf},
     };
-    // clang-format on
     for (const auto& c : cases) {
         const auto p = kolvar_cli::parse_number(c.token);
         ASSERT_EQ(p.status, NumberStatus::ok) << c.token;
-        EXPECT_TRUE(same_double(p.value, c.value)) << c.token;
+        EXPECT_TRUE(same_double(p.value, c.value)) << c.token << ": " << got_want(p.value, c.value);
     }
     for (const char* token : {"nan", "NaN", "NAN", "-nan", "+nan", "-NaN", "nan(1)"}) {
         const auto p = kolvar_cli::parse_number(token);
@@ -75,54 +95,74 @@ TEST(ParseNumber, AcceptsDecimalExponentSignedAndSpecialForms) {
 }
 
 TEST(ParseNumber, RejectsPartialNumbersAndDoubleSigns) {
-    // clang-format off
     const struct {
         const char* token;
         NumberStatus status;
     } cases[] = {
-        {"1e5x", NumberStatus::not_a_number}, {"--3", NumberStatus::not_a_number},
-        {"+-3", NumberStatus::not_a_number},  {"++1", NumberStatus::not_a_number},
-        {"-+1", NumberStatus::not_a_number},  {"+", NumberStatus::not_a_number},
-        {"-", NumberStatus::not_a_number},    {"", NumberStatus::not_a_number},
-        {"abc", NumberStatus::not_a_number},  {"1.2.3", NumberStatus::not_a_number},
-        {"0x10", NumberStatus::not_a_number}, {"e5", NumberStatus::not_a_number},
-        {"1e", NumberStatus::not_a_number},   {"1e+", NumberStatus::not_a_number},
-        {".", NumberStatus::not_a_number},    {"nanx", NumberStatus::not_a_number},
-        {"infin", NumberStatus::not_a_number}, {"1,5", NumberStatus::not_a_number},
-        {" 1", NumberStatus::not_a_number},   {"1 ", NumberStatus::not_a_number},
+        {"1e5x", NumberStatus::not_a_number},
+        {"--3", NumberStatus::not_a_number},
+        {"+-3", NumberStatus::not_a_number},
+        {"++1", NumberStatus::not_a_number},
+        {"-+1", NumberStatus::not_a_number},
+        {"+", NumberStatus::not_a_number},
+        {"-", NumberStatus::not_a_number},
+        {"", NumberStatus::not_a_number},
+        {"abc", NumberStatus::not_a_number},
+        {"1.2.3", NumberStatus::not_a_number},
+        {"0x10", NumberStatus::not_a_number},
+        {"e5", NumberStatus::not_a_number},
+        {"1e", NumberStatus::not_a_number},
+        {"1e+", NumberStatus::not_a_number},
+        {".", NumberStatus::not_a_number},
+        {"nanx", NumberStatus::not_a_number},
+        {"infin", NumberStatus::not_a_number},
+        {"1,5", NumberStatus::not_a_number},
+        {" 1", NumberStatus::not_a_number},
+        {"1 ", NumberStatus::not_a_number},
         // beyond the largest double, or non-zero and below half the smallest
-        {"1e400", NumberStatus::out_of_range}, {"-1e400", NumberStatus::out_of_range},
-        {"1e-400", NumberStatus::out_of_range}, {"+1e-400", NumberStatus::out_of_range},
+        {"1e400", NumberStatus::out_of_range},
+        {"-1e400", NumberStatus::out_of_range},
+        {"1e-400", NumberStatus::out_of_range},
+        {"+1e-400", NumberStatus::out_of_range},
     };
-    // clang-format on
     for (const auto& c : cases)
         EXPECT_EQ(kolvar_cli::parse_number(c.token).status, c.status) << "'" << c.token << "'";
 }
 
 TEST(ParseTolerance, TakesWholeNumbersIncludingNanAndInf) {
-    EXPECT_TRUE(same_double(*kolvar_cli::parse_tolerance("1e-10"), 1e-10));
-    EXPECT_TRUE(same_double(*kolvar_cli::parse_tolerance("+0.5"), 0.5));
-    EXPECT_TRUE(same_double(*kolvar_cli::parse_tolerance("0"), 0.0));
-    EXPECT_TRUE(same_double(*kolvar_cli::parse_tolerance("-1"), -1.0));
-    EXPECT_TRUE(same_double(*kolvar_cli::parse_tolerance("inf"), inf));
-    EXPECT_TRUE(same_double(*kolvar_cli::parse_tolerance("-Inf"), -inf));
+    const struct {
+        const char* text;
+        double value;
+    } cases[] = {{"1e-10", 1e-10}, {"+0.5", 0.5}, {"0", 0.0},
+                 {"-1", -1.0},     {"inf", inf},  {"-Inf", -inf}};
+    for (const auto& c : cases) {
+        const double got = *kolvar_cli::parse_tolerance(c.text);
+        EXPECT_TRUE(same_double(got, c.value)) << c.text << ": " << got_want(got, c.value);
+    }
     EXPECT_TRUE(std::isnan(*kolvar_cli::parse_tolerance("NaN")));
     for (const char* bad : {"", "abc", "1e-3 ", "1e-3x", "--1", "1e-400"})
         EXPECT_FALSE(kolvar_cli::parse_tolerance(bad).has_value()) << "'" << bad << "'";
 }
 
 TEST(FormatDouble, ShortestFormThatReadsBack) {
-    // clang-format off
     const struct {
         double value;
         const char* text;
     } cases[] = {
-        {0.1, "0.1"}, {2.0, "2"}, {20.0, "20"}, {-0.0, "-0"}, {0.125, "0.125"},
-        {1e22, "1e+22"}, {0x1p-1074, "5e-324"}, {DBL_MAX, "1.7976931348623157e+308"},
-        {0x1p-52, "2.220446049250313e-16"}, {0.1 + 0.2, "0.30000000000000004"},
-        {inf, "inf"}, {-inf, "-inf"}, {std::numeric_limits<double>::quiet_NaN(), "nan"},
+        {0.1, "0.1"},
+        {2.0, "2"},
+        {20.0, "20"},
+        {-0.0, "-0"},
+        {0.125, "0.125"},
+        {1e22, "1e+22"},
+        {0x1p-1074, "5e-324"},
+        {DBL_MAX, "1.7976931348623157e+308"},
+        {0x1p-52, "2.220446049250313e-16"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {inf, "inf"},
+        {-inf, "-inf"},
+        {std::numeric_limits<double>::quiet_NaN(), "nan"},
     };
-    // clang-format on
     for (const auto& c : cases) EXPECT_EQ(kolvar_cli::format_double(c.value), c.text);
 }
 
@@ -136,9 +176,9 @@ TEST(FormatDouble, RandomBitPatternsReadBackExactly) {
         const std::string text = kolvar_cli::format_double(v);
         const auto p = kolvar_cli::parse_number(text);
         ASSERT_EQ(p.status, NumberStatus::ok) << text;
-        ASSERT_TRUE(same_double(p.value, v)) << text;
-        ASSERT_TRUE(same_double(std::strtod(text.c_str(), nullptr), v))
-            << text;  // an independent reader
+        ASSERT_TRUE(same_double(p.value, v)) << text << ": " << got_want(p.value, v);
+        const double independent = std::strtod(text.c_str(), nullptr);
+        ASSERT_TRUE(same_double(independent, v)) << text << ": " << got_want(independent, v);
     }
 }
 

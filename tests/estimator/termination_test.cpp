@@ -25,8 +25,9 @@
 namespace {
 
 using kolvar_test::Counting;
+using kolvar_test::got_want;
 using kolvar_test::PassLog;
-using kolvar_test::same_double;
+using kolvar_test::same_bits;
 
 constexpr double nan_ = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
@@ -100,8 +101,11 @@ void check(const char* driver, double R, double beta, const D& data, double tol,
     const Counting<D> counted(data, log);
     double counted_beta;
     const double counted_R = kolvar_estimator::fit(counted, tol, &counted_beta);
-    EXPECT_TRUE(same_double(counted_R, R)) << driver << ", " << label << ": R";
-    EXPECT_TRUE(same_double(counted_beta, beta)) << driver << ", " << label << ": beta";
+    // The same code on the same data: every bit the same, a NaN's payload included.
+    EXPECT_TRUE(same_bits(counted_R, R))
+        << driver << ", " << label << ": R " << got_want(counted_R, R);
+    EXPECT_TRUE(same_bits(counted_beta, beta))
+        << driver << ", " << label << ": beta " << got_want(counted_beta, beta);
     EXPECT_LE(log.passes(), pass_bound) << driver << ", " << label;
 
     tally.passes += log.passes();

@@ -29,6 +29,8 @@
 #include "estimator/drivers.hpp"
 #include "tests/fuzz/fuzz_support.hpp"
 #include "tests/host/array_model.hpp"
+#include "tests/support/gateway_rules.hpp"
+#include "tests/support/same_double.hpp"
 
 namespace gateway_fuzz {
 
@@ -36,13 +38,17 @@ using test_host::ClassId;
 
 using kolvar_fuzz::cap;
 using kolvar_fuzz::last_trial;
+using kolvar_test::got_want;
+using kolvar_test::same_bits;
 
 // Sizes of a dimension no array of the model can hold: just past the signed 32-bit
 // range, at 2^32 (where a 32-bit count wraps to 0 or 1) and far beyond.
 constexpr mwSize huge_sizes[] = {mwSize{kolvar_estimator::max_samples} + 1,
                                  mwSize{kolvar_estimator::max_samples} + 2,
-                                 mwSize{UINT32_MAX},  mwSize{1} << 32,
-                                 (mwSize{1} << 32) + 1, mwSize{1} << 40};
+                                 mwSize{UINT32_MAX},
+                                 mwSize{1} << 32,
+                                 (mwSize{1} << 32) + 1,
+                                 mwSize{1} << 40};
 
 // One generated argument, with what a host would report about it.
 struct Argument {
@@ -61,14 +67,11 @@ struct Argument {
         return n;
     }
     std::int64_t numel() const { return rows() * cols(); }
-    bool numeric() const { return cls != ClassId::Logical && cls != ClassId::Char; }
-    // Numeric, not complex, not sparse, double: in the order a gateway tests them.
-    bool real_double() const {
-        return numeric() && !complex && !sparse && cls == ClassId::Double;
+    // What the gateway's checks see of it.
+    kolvar_test::ArgumentKind kind() const {
+        return {test_host::class_name(cls), complex, sparse,
+                std::vector<std::int64_t>(dims.begin(), dims.end())};
     }
-    // The smaller of rows and columns is 1.
-    bool vector() const { return (rows() < cols() ? rows() : cols()) == 1; }
-    bool scalar() const { return numel() == 1; }
 };
 
 inline double element_value(kolvar_fuzz::Bytes& in, bool tolerance_like) {
@@ -82,8 +85,7 @@ inline Argument make_argument(kolvar_fuzz::Bytes& in, bool tolerance_like) {
     const unsigned flags = in.byte();
     a.complex = (flags & 1) != 0;
     const bool huge = (flags >> 4) == 0xF;
-    a.sparse = (flags & 2) != 0 && !huge &&
-               (a.cls == ClassId::Double || a.cls == ClassId::Logical);
+    a.sparse = (flags & 2) != 0 && !huge && (a.cls == ClassId::Double || a.cls == ClassId::Logical);
     const std::size_t ndims = (flags & 4) != 0 && !a.sparse ? 3 : 2;
     for (std::size_t i = 0; i < ndims; ++i) a.dims.push_back(in.byte() % 7);
     if (huge) {
@@ -116,7 +118,8 @@ struct Call {
         nlhs = static_cast<int>(b % 5);
         const std::size_t nrhs = b / 5 % 5;
         mode = b / 25 % 2 == 0 ? test_host::ErrorMode::Throw : test_host::ErrorMode::LongJmp;
-        for (std::size_t k = 0; k < nrhs; ++k) args.push_back(make_argument(in, k == tolerance_slot));
+        for (std::size_t k = 0; k < nrhs; ++k)
+            args.push_back(make_argument(in, k == tolerance_slot));
     }
     std::vector<const mxArray*> handles() const {
         std::vector<const mxArray*> h;
@@ -129,9 +132,21 @@ struct Call {
 // unbacked_reads is how many arrays without data the gateway may take the data
 // pointer of before it ends the call (one that passed its own tests).
 struct Expectation {
+    kolvar_test::Outcome outcome = kolvar_test::Outcome::accepted;
     std::string message;
     int unbacked_reads = 0;
 };
+
+// The outcome that the gateways' rules predict for the call.
+inline Expectation expected_outcome(kolvar_test::Module m, const Call& c) {
+    std::vector<kolvar_test::ArgumentKind> kinds;
+    for (const Argument& a : c.args) kinds.push_back(a.kind());
+    Expectation e;
+    e.outcome = kolvar_test::expected_outcome(m, c.nlhs, kinds);
+    const char* const text = kolvar_test::message(m, e.outcome);
+    if (text != nullptr) e.message = text;
+    return e;
+}
 
 inline void describe(const Call& c) {
     std::fprintf(stderr, "call: nlhs=%d nrhs=%zu error mode=%s\n", c.nlhs, c.args.size(),
@@ -146,7 +161,8 @@ inline void describe(const Call& c) {
         std::fprintf(stderr, "]");
         if (a.backed && a.cls == ClassId::Double && !a.sparse && a.numel() <= 8) {
             for (std::int64_t i = 0; i < a.numel(); ++i)
-                std::fprintf(stderr, " %a", test_host::element(*a.array, static_cast<std::size_t>(i)));
+                std::fprintf(stderr, " %a",
+                             test_host::element(*a.array, static_cast<std::size_t>(i)));
         }
         std::fprintf(stderr, "\n");
     }
@@ -171,31 +187,22 @@ inline bool is_result_matrix(const mxArray& a) {
            a.dims == std::vector<mwSize>{1, 1} && a.real.size() == 1;
 }
 
-inline bool same_bits(double a, double b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
-inline std::string hex_pair(double got, double want) {
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "got %a, want %a", got, want);
-    return buf;
-}
-
 // The checks that hold for every call, whatever the module: the error call ends the
 // call or is not made, no exception escapes, the arguments are unchanged, nothing is
 // written past the host's result slots; a refused call carries the expected message
 // and creates nothing; an accepted one creates exactly slot 0, and slot 1 when two
 // or more results are asked for, each a 1x1 real double, and touches no other slot.
-inline void check_outcome(const Call& c, const test_host::CallOutcome& out,
-                          const Expectation& e) {
+inline void check_outcome(const Call& c, const test_host::CallOutcome& out, const Expectation& e) {
     require(!out.escaped, c, "an exception left mexFunction", out.escaped_what);
     require(!out.error_call_survived, c, "the error call returned into the module");
     require(!out.arguments_changed, c, "an argument changed");
     require(out.unbacked_data_reads <= e.unbacked_reads, c,
             "the data pointer of an array without data was taken",
             std::to_string(out.unbacked_data_reads));
-    for (bool g : out.guard_written) require(!g, c, "a slot past the host's result slots was written");
-    for (bool f : out.foreign) require(!f, c, "a result slot holds an array the module did not create");
+    for (bool g : out.guard_written)
+        require(!g, c, "a slot past the host's result slots was written");
+    for (bool f : out.foreign)
+        require(!f, c, "a result slot holds an array the module did not create");
 
     if (!e.message.empty()) {
         require(out.refused, c, "accepted, expected refusal", e.message);
@@ -222,14 +229,16 @@ inline void check_outcome(const Call& c, const test_host::CallOutcome& out,
 inline void check_results(const Call& c, const test_host::CallOutcome& out, double R_driver,
                           double beta_driver) {
     const double R = test_host::element(*out.slots[0], 0);
-    require(same_bits(R, R_driver), c, "R differs from the driver's", hex_pair(R, R_driver));
+    // The module and the driver are the same code on the same machine: every bit,
+    // a NaN's payload included.
+    require(same_bits(R, R_driver), c, "R differs from the driver's", got_want(R, R_driver));
     if (c.nlhs >= 2) {
         const double beta = test_host::element(*out.slots[1], 0);
         require(same_bits(beta, beta_driver), c, "beta differs from the driver's",
-                hex_pair(beta, beta_driver));
+                got_want(beta, beta_driver));
     }
     require(R == cap || (R > 0 && R <= last_trial), c,
-            "R is neither 20 nor in (0, 16.09984471304164]", hex_pair(R, R));
+            "R is neither 20 nor in (0, 16.09984471304164]", got_want(R, R));
 }
 
 // The first n values of a full double argument, copied into an array of their own.

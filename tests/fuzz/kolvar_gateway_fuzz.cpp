@@ -4,10 +4,8 @@
 // three dimensions of 0 to 6 (now and then one above INT_MAX, without data), and the
 // error call ending the call by a host exception or by longjmp.
 //
-// The outcome expected is worked out from the generated arguments alone, in the
-// order of the gateway's checks: the argument count, the result count, x (numeric,
-// real, full, double, smaller dimension 1, at most INT_MAX elements), then TOL when
-// given (numeric, real, full, double, one element).  A refused call must carry
+// The outcome expected is worked out from the generated arguments alone, by the
+// gateways' rules (tests/support/gateway_rules.hpp).  A refused call must carry
 // exactly that message and leave nothing behind; an accepted one must create
 // exactly its result slots, with R and beta bit-for-bit those of the driver called
 // directly on a copy of x, and R the cap 20 or in the searched range.  A NaN sample
@@ -32,24 +30,9 @@ using gateway_fuzz::require;
 
 enum { IN_X, IN_TOL };
 
-Expectation expected_outcome(const Call& c) {
-    const std::size_t nrhs = c.args.size();
-    if (nrhs < 1) return {"kolvar requires at least one input argument."};
-    if (c.nlhs < 1) return {"kolvar requires at least one output argument."};
-    const Argument& x = c.args[IN_X];
-    if (!x.real_double() || !x.vector()) return {"kolvar needs a real vector as input."};
-    if (x.numel() > kolvar_estimator::max_samples) return {"kolvar: x has more than 2147483647 elements."};
-    if (nrhs >= 2) {
-        const Argument& t = c.args[IN_TOL];
-        if (!t.real_double() || !t.scalar())
-            return {"kolvar: tolerance must be a scalar (kolvar(x, TOL))."};
-    }
-    return {};
-}
-
 void run(kolvar_fuzz::Bytes& in) {
     const Call c(in, IN_TOL);
-    const Expectation e = expected_outcome(c);
+    const Expectation e = gateway_fuzz::expected_outcome(kolvar_test::Module::kolvar, c);
     const test_host::CallOutcome out =
         test_host::call_module(mexFunction, c.nlhs, c.handles(), c.mode);
     gateway_fuzz::check_outcome(c, out, e);

@@ -4,11 +4,8 @@
 // or three dimensions of 0 to 6 (now and then one above INT_MAX, without data), and
 // the error call ending the call by a host exception or by longjmp.
 //
-// The outcome expected is worked out from the generated arguments alone, in the
-// order of the gateway's checks: the argument count, the result count, x (numeric,
-// real, full, double, smaller dimension 1, at most INT_MAX elements), g when given
-// (the same tests, and at least as many elements as x), then TOL when given
-// (numeric, real, full, double, one element).  A refused call must carry exactly
+// The outcome expected is worked out from the generated arguments alone, by the
+// gateways' rules (tests/support/gateway_rules.hpp).  A refused call must carry exactly
 // that message and leave nothing behind; an accepted one must create exactly its
 // result slots, with R and beta bit-for-bit those of the driver called directly on
 // copies of x and of the first n weights (all 1 without g), and R the cap 20 or in
@@ -37,27 +34,13 @@ using gateway_fuzz::require;
 
 enum { IN_X, IN_G, IN_TOL };
 
+// The outcome the rules predict; the gateway takes the data pointer of a g that
+// passed its checks.
 Expectation expected_outcome(const Call& c) {
-    const std::size_t nrhs = c.args.size();
-    if (nrhs < 1) return {"wkolvar requires at least one input argument."};
-    if (c.nlhs < 1) return {"wkolvar requires at least one output argument."};
-    const Argument& x = c.args[IN_X];
-    if (!x.real_double() || !x.vector()) return {"wkolvar needs a real vector x as input."};
-    if (x.numel() > kolvar_estimator::max_samples) return {"wkolvar: x has more than 2147483647 elements."};
-    int unbacked_reads = 0;
-    if (nrhs >= 2) {
-        const Argument& g = c.args[IN_G];
-        if (!g.real_double() || !g.vector()) return {"wkolvar needs a real vector g as input."};
-        if (g.numel() < x.numel())
-            return {"wkolvar: g must have at least as many elements as x."};
-        if (!g.backed) unbacked_reads = 1;
-    }
-    if (nrhs >= 3) {
-        const Argument& t = c.args[IN_TOL];
-        if (!t.real_double() || !t.scalar())
-            return {"wkolvar: tolerance must be a scalar (wkolvar(x, g, TOL)).", unbacked_reads};
-    }
-    return {"", unbacked_reads};
+    Expectation e = gateway_fuzz::expected_outcome(kolvar_test::Module::wkolvar, c);
+    if (c.args.size() > IN_G && e.outcome > kolvar_test::Outcome::g_short && !c.args[IN_G].backed)
+        e.unbacked_reads = 1;
+    return e;
 }
 
 void run(kolvar_fuzz::Bytes& in) {

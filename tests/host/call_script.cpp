@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "estimator/drivers.hpp"
+#include "tests/support/same_double.hpp"
 
 namespace test_host {
 
@@ -25,15 +26,9 @@ struct SyntaxError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-std::uint64_t bits_of(double v) {
-    std::uint64_t u;
-    std::memcpy(&u, &v, sizeof u);
-    return u;
-}
-
-bool same_bits(double a, double b) {
-    return (std::isnan(a) && std::isnan(b)) || bits_of(a) == bits_of(b);
-}
+using kolvar_test::bits_of;
+using kolvar_test::same_bits;
+using kolvar_test::same_double;
 
 // Splits a line at blanks outside double quotes and parentheses.
 std::vector<std::string> tokens_of(const std::string& line) {
@@ -183,10 +178,14 @@ ArrayPtr parse_array(const std::string& form) {
     if (!class_from_name(head[0], cls)) throw SyntaxError("unknown class: " + head[0]);
     bool complex = false, sparse = false, unbacked = false;
     for (std::size_t i = 1; i < head.size(); ++i) {
-        if (head[i] == "complex") complex = true;
-        else if (head[i] == "sparse") sparse = true;
-        else if (head[i] == "unbacked") unbacked = true;
-        else throw SyntaxError("unknown flag: " + head[i]);
+        if (head[i] == "complex")
+            complex = true;
+        else if (head[i] == "sparse")
+            sparse = true;
+        else if (head[i] == "unbacked")
+            unbacked = true;
+        else
+            throw SyntaxError("unknown flag: " + head[i]);
     }
 
     // Dimensions.
@@ -327,7 +326,8 @@ void Runner::line(const std::string& raw, int number) {
             c.mode = mode_;
             for (std::size_t i = 1; i < t.size(); ++i) {
                 const std::size_t eq = t[i].find('=');
-                if (eq == std::string::npos || eq == 0) throw SyntaxError("expected KEY=VALUE: " + t[i]);
+                if (eq == std::string::npos || eq == 0)
+                    throw SyntaxError("expected KEY=VALUE: " + t[i]);
                 const std::string key = t[i].substr(0, eq);
                 const std::string value = t[i].substr(eq + 1);
                 if (key == "label") {
@@ -448,8 +448,8 @@ bool Runner::driver_result(const Call& c, Result& r, std::string& why) const {
 const mxArray* scalar_result(const CallOutcome& o, std::size_t i) {
     if (i >= o.slots.size() || !o.slots[i]) return nullptr;
     const mxArray& a = *o.slots[i];
-    if (a.cls != ClassId::Double || a.complex || a.sparse || a.dims.size() != 2 ||
-        a.dims[0] != 1 || a.dims[1] != 1)
+    if (a.cls != ClassId::Double || a.complex || a.sparse || a.dims.size() != 2 || a.dims[0] != 1 ||
+        a.dims[1] != 1)
         return nullptr;
     return &a;
 }
@@ -478,7 +478,8 @@ void Runner::run_call(Call& c) {
     }
     const std::string mode = c.mode == ErrorMode::Throw ? "throw" : "longjmp";
     if (o.refused) {
-        head += "refused \"" + o.message + "\" err=" + mode + " created=" + std::to_string(o.created);
+        head +=
+            "refused \"" + o.message + "\" err=" + mode + " created=" + std::to_string(o.created);
         if (o.created != 0) faults.push_back("a refused call created arrays");
         if (c.expect != Call::Expect::Message) {
             faults.push_back("expected the call to be accepted");
@@ -506,13 +507,17 @@ void Runner::run_call(Call& c) {
     if (o.created != static_cast<int>(wanted))
         faults.push_back("created " + std::to_string(o.created) + " arrays, not " +
                          std::to_string(wanted));
-    if (o.unplaced != 0) faults.push_back(std::to_string(o.unplaced) + " created arrays left unplaced");
+    if (o.unplaced != 0)
+        faults.push_back(std::to_string(o.unplaced) + " created arrays left unplaced");
 
-    head += "accepted R=" + hex_double(got.R) + " beta=" + (got.has_beta ? hex_double(got.beta) : "-") +
+    head += "accepted R=" + hex_double(got.R) +
+            " beta=" + (got.has_beta ? hex_double(got.beta) : "-") +
             " created=" + std::to_string(o.created);
     if (c.nlhs >= 3) head += std::string(" slot2=") + (later_written ? "written" : "untouched");
 
     if (c.expect == Call::Expect::Message) faults.push_back("expected \"" + c.message + "\"");
+    // The driver called directly and an earlier call run the same code on the same
+    // data: every bit the same, a NaN's payload included.
     if (c.expect == Call::Expect::Driver) {
         Result want;
         std::string why;
@@ -529,13 +534,15 @@ void Runner::run_call(Call& c) {
         if (it == results_.end()) {
             faults.push_back("no earlier accepted call " + c.same);
         } else {
-            if (!same_bits(got.R, it->second.R)) faults.push_back(c.same + " gave R=" + hex_double(it->second.R));
+            if (!same_bits(got.R, it->second.R))
+                faults.push_back(c.same + " gave R=" + hex_double(it->second.R));
             if (got.has_beta && it->second.has_beta && !same_bits(got.beta, it->second.beta))
                 faults.push_back(c.same + " gave beta=" + hex_double(it->second.beta));
         }
     }
-    if (c.has_R && !same_bits(got.R, c.R)) faults.push_back("expected R=" + hex_double(c.R));
-    if (c.has_beta && (!got.has_beta || !same_bits(got.beta, c.beta)))
+    // A value written in the script keeps a NaN but not its payload.
+    if (c.has_R && !same_double(got.R, c.R)) faults.push_back("expected R=" + hex_double(c.R));
+    if (c.has_beta && (!got.has_beta || !same_double(got.beta, c.beta)))
         faults.push_back("expected beta=" + hex_double(c.beta));
     results_[c.label] = got;
     report(head, faults);
@@ -556,7 +563,8 @@ std::string hex_double(double v) {
     if (fraction != 0) {
         static const char digits[] = "0123456789abcdef";
         std::string hex(13, '0');
-        for (int i = 12; i >= 0; --i, fraction >>= 4) hex[static_cast<std::size_t>(i)] = digits[fraction & 0xf];
+        for (int i = 12; i >= 0; --i, fraction >>= 4)
+            hex[static_cast<std::size_t>(i)] = digits[fraction & 0xf];
         hex.erase(hex.find_last_not_of('0') + 1);
         s += "." + hex;
     }

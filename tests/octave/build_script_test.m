@@ -59,11 +59,13 @@ if ~(same_bits(Ro, Rc) && same_bits(bo, bc))
 end
 delete(fones);
 
+k_texts = gateway_messages('kolvar');
+w_texts = gateway_messages('wkolvar');
 refusals = {
-  1, @() kolvar(single(xl)),       'kolvar needs a real vector as input.'
-  0, @() kolvar(xl),               'kolvar requires at least one output argument.'
-  1, @() wkolvar(xn, int32(1)),    'wkolvar needs a real vector g as input.'
-  2, @() wkolvar(xn, xn, [1 2]),   'wkolvar: tolerance must be a scalar (wkolvar(x, g, TOL)).'
+  1, @() kolvar(single(xl)),       k_texts.x
+  0, @() kolvar(xl),               k_texts.output_count
+  1, @() wkolvar(xn, int32(1)),    w_texts.g
+  2, @() wkolvar(xn, xn, [1 2]),   w_texts.tolerance
 };
 for k = 1:size(refusals, 1)
   p = refusal_problem(refusals{k, :});

@@ -2,16 +2,18 @@
 % beside the modules, while the names still call the modules.
 addpath(module_dir());
 
+
 % name, texts its help must show (white space runs count as one blank)
 expected = {
   'kolvar',  {'[R, beta] = kolvar(x, TOL)', 'R = kolvar(x)', 'Default 2^-52', ...
-              'Arguments:', 'Results:', 'Example:', 'kolvar needs a real vector as input.', ...
-              'kolvar: x has more than 2147483647 elements.', 'Special data:', 'ggdfit'}
+              'Arguments:', 'Results:', 'Example:', 'Special data:', 'ggdfit'}
   'wkolvar', {'[R, beta] = wkolvar(x, g, TOL)', 'R = wkolvar(x, g)', 'Default 2^-52', ...
               'wkolvar(x) without g gives every sample the weight 1', ...
-              'g must have at least as many elements as x', 'ignored', 'Example:', ...
-              'wkolvar: not enough memory for the working arrays.', 'Special data:', 'ggdfit'}
+              'ignored', 'Example:', 'Special data:', 'ggdfit'}
 };
+% The "Errors" list of each help text names every message of its module.
+expected{1, 2} = [expected{1, 2}, struct2cell(gateway_messages('kolvar'))'];
+expected{2, 2} = [expected{2, 2}, struct2cell(gateway_messages('wkolvar'))'];
 
 problems = {};
 for k = 1:size(expected, 1)

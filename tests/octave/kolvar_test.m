@@ -6,10 +6,11 @@ addpath(module_dir());
 x = [-2.5; -1; -0.25; 0.5; 1.25; 3; -0.125; 0.75];   % exact binary fractions
 [R0, beta0] = kolvar(x);
 
-input_count = 'kolvar requires at least one input argument.';
-output_count = 'kolvar requires at least one output argument.';
-vector = 'kolvar needs a real vector as input.';
-tolerance = 'kolvar: tolerance must be a scalar (kolvar(x, TOL)).';
+texts = gateway_messages('kolvar');
+input_count = texts.input_count;
+output_count = texts.output_count;
+vector = texts.x;
+tolerance = texts.tolerance;
 
 % label, results asked for (0: the statement form), arguments, message
 refused = {

@@ -7,12 +7,13 @@ x = [-2.5; -1; -0.25; 0.5; 1.25; 3; -0.125; 0.75];   % exact binary fractions
 g = [1; 2; 0.5; 1; 3; 1; 0.25; 2];
 [R0, beta0] = wkolvar(x, g);
 
-input_count = 'wkolvar requires at least one input argument.';
-output_count = 'wkolvar requires at least one output argument.';
-x_vector = 'wkolvar needs a real vector x as input.';
-g_vector = 'wkolvar needs a real vector g as input.';
-tolerance = 'wkolvar: tolerance must be a scalar (wkolvar(x, g, TOL)).';
-g_short = 'wkolvar: g must have at least as many elements as x.';
+texts = gateway_messages('wkolvar');
+input_count = texts.input_count;
+output_count = texts.output_count;
+x_vector = texts.x;
+g_vector = texts.g;
+tolerance = texts.tolerance;
+g_short = texts.g_short;
 
 % label, results asked for (0: the statement form), arguments, message
 refused = {

@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/same_double.hpp"
+
 namespace {
 
 struct Number {
@@ -79,10 +81,10 @@ std::vector<std::string> read_lines(const char* path, bool& ok) {
 }
 
 // Distance in units in the last place, on the line of doubles ordered by value with
-// -0 and +0 one step apart.  NaN is at distance 0 from NaN and infinitely far from
-// every number.
+// -0 and +0 one step apart.  A NaN is at distance 0 from any NaN (the printed text
+// keeps no payload) and infinitely far from every number.
 double ulp_distance(double a, double b) {
-    if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b) ? 0 : INFINITY;
+    if (std::isnan(a) || std::isnan(b)) return kolvar_test::same_double(a, b) ? 0 : INFINITY;
     auto ordered = [](double v) {
         std::int64_t i;
         std::memcpy(&i, &v, sizeof i);

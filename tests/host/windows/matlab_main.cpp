@@ -1,5 +1,5 @@
 // Windows test host, built as matlab.exe: loads a plug-in DLL as the host does and
-// runs a call script through it.
+// runs a call script through it (host_main.hpp).
 //
 //   matlab.exe MODULE.dll SCRIPT
 //
@@ -7,21 +7,28 @@
 // them (MX_API is dllexport on the host side), so the loader binds them when the
 // DLL is loaded.  Prints "tag 100: TEXT" and "tag 101: TEXT" from the module's string
 // table, then the script's lines, in the same format as the Linux host (the console
-// runtime ends each line with CR LF).  Exit status 0 when every expectation of the
-// script held.
+// runtime ends each line with CR LF).
 
 #include <windows.h>
 
 #include <cstdio>
 #include <string>
 
-#include "estimator/drivers.hpp"
-#include "tests/host/array_model.hpp"
-#include "tests/host/call_script.hpp"
+#include "tests/host/host_main.hpp"
 
 namespace {
 
 HMODULE module_handle = nullptr;
+
+bool load(const char* path) {
+    module_handle = LoadLibraryA(path);
+    if (module_handle == nullptr) {
+        std::printf("cannot load %s: error %lu\n", path,
+                    static_cast<unsigned long>(GetLastError()));
+        return false;
+    }
+    return true;
+}
 
 // String-table entry id of the module; false when it has none.
 bool string_entry(int id, std::string& text) {
@@ -32,22 +39,8 @@ bool string_entry(int id, std::string& text) {
     return true;
 }
 
-// Tag 0 of a script is the interface-version tag, entry 100.
-bool read_tag(int id, std::string& text) { return string_entry(id == 0 ? 100 : id, text); }
-
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s MODULE.dll SCRIPT\n", argv[0]);
-        return 2;
-    }
-    module_handle = LoadLibraryA(argv[1]);
-    if (module_handle == nullptr) {
-        std::printf("cannot load %s: error %lu\n", argv[1],
-                    static_cast<unsigned long>(GetLastError()));
-        return 1;
-    }
+// Both entries of the string table.
+bool check_module() {
     bool ok = true;
     for (int id : {100, 101}) {
         std::string text;
@@ -58,20 +51,23 @@ int main(int argc, char** argv) {
             ok = false;
         }
     }
+    return ok;
+}
 
-    test_host::ScriptHost host;
+test_host::MexFunction entry() {
     // Through void*: FARPROC and the entry point's type are unrelated function types.
-    host.entry = reinterpret_cast<test_host::MexFunction>(
+    return reinterpret_cast<test_host::MexFunction>(
         reinterpret_cast<void*>(GetProcAddress(module_handle, "mexFunction")));
-    if (host.entry == nullptr) {
-        std::printf("module exports no mexFunction -> FAIL\n");
-        return 1;
-    }
-    host.tag = read_tag;
-    host.unweighted = kolvar;
-    host.weighted = wkolvar;
-    ok = test_host::run_call_script(argv[2], host, stdout) && ok;
-    std::fflush(stdout);
-    FreeLibrary(module_handle);
-    return ok ? 0 : 1;
+}
+
+// Tag 0 of a script is the interface-version tag, entry 100.
+bool read_tag(int id, std::string& text) { return string_entry(id == 0 ? 100 : id, text); }
+
+void unload() { FreeLibrary(module_handle); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const test_host::Platform windows = {"MODULE.dll", load, check_module, entry, read_tag, unload};
+    return test_host::host_main(argc, argv, windows);
 }
