@@ -2,7 +2,6 @@
 % beside the modules, while the names still call the modules.
 addpath(module_dir());
 
-
 % name, texts its help must show (white space runs count as one blank)
 expected = {
   'kolvar',  {'[R, beta] = kolvar(x, TOL)', 'R = kolvar(x)', 'Default 2^-52', ...
