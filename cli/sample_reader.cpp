@@ -13,9 +13,7 @@ namespace {
 constexpr std::size_t block_size = std::size_t{1} << 20;  // bytes per read
 constexpr std::size_t shown_token_length = 40;            // longer tokens are cut in messages
 
-bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
-}
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
 // '#' ends a token too: it opens a comment that runs to the end of its line.
 bool is_separator(char c) { return is_blank(c) || c == '\n' || c == ',' || c == '#'; }
@@ -24,8 +22,7 @@ bool is_separator(char c) { return is_blank(c) || c == '\n' || c == ',' || c == 
 // shown_token_length characters.
 std::string quoted(std::string_view token) {
     std::string s = "'";
-    const std::size_t shown = token.size() < shown_token_length ? token.size()
-                                                                : shown_token_length;
+    const std::size_t shown = token.size() < shown_token_length ? token.size() : shown_token_length;
     for (std::size_t i = 0; i < shown; ++i) {
         const auto c = static_cast<unsigned char>(token[i]);
         if (c < 0x20 || c == 0x7f) {
@@ -157,24 +154,22 @@ std::vector<double> parse_samples(std::string_view text, const std::string& name
     return parser.finish();
 }
 
-std::vector<double> read_stream(std::FILE* in, const std::string& name,
-                                const std::string& noun, std::size_t limit) {
+std::vector<double> read_stream(std::FILE* in, const std::string& name, const std::string& noun,
+                                std::size_t limit) {
     SampleParser parser(name, noun, limit);
     const auto block = std::make_unique<char[]>(block_size);
     for (;;) {
         const std::size_t got = std::fread(block.get(), 1, block_size, in);
         parser.feed(std::string_view(block.get(), got));
         if (got < block_size) {
-            if (std::ferror(in))
-                throw InputError(name + ": cannot read: " + std::strerror(errno));
+            if (std::ferror(in)) throw InputError(name + ": cannot read: " + std::strerror(errno));
             break;
         }
     }
     return parser.finish();
 }
 
-std::vector<double> read_file(const std::string& path, const std::string& noun,
-                              std::size_t limit) {
+std::vector<double> read_file(const std::string& path, const std::string& noun, std::size_t limit) {
     if (path == "-") return read_stream(stdin, stdin_name, noun, limit);
     struct Closer {
         void operator()(std::FILE* f) const { std::fclose(f); }

@@ -48,8 +48,7 @@ py::tuple fit_unweighted(const Vector& x, double tol) {
 // Without g every sample weighs 1.  g holds at least n weights; only n are read.
 py::tuple fit_weighted(const Vector& x, const std::optional<Vector>& g, double tol) {
     const int n = sample_count(x);
-    if (g && g->size() < n)
-        throw std::length_error("kolvar._core: fewer weights than samples");
+    if (g && g->size() < n) throw std::length_error("kolvar._core: fewer weights than samples");
     const double* const samples = x.data();
     const double* const weights = g ? g->data() : nullptr;
     double beta = 0;
@@ -58,8 +57,7 @@ py::tuple fit_weighted(const Vector& x, const std::optional<Vector>& g, double t
         py::gil_scoped_release unlocked;
         std::vector<double> unit_weights;
         if (weights == nullptr) unit_weights.assign(static_cast<std::size_t>(n), 1.0);
-        R = wkolvar(samples, weights != nullptr ? weights : unit_weights.data(), n, tol,
-                    &beta);
+        R = wkolvar(samples, weights != nullptr ? weights : unit_weights.data(), n, tol, &beta);
     }
     return py::make_tuple(R, beta);
 }

@@ -54,12 +54,14 @@ private:
 // Values that sit on the edges of the double format, for inputs that want them often.
 inline double special_value(unsigned k) {
     constexpr double inf = std::numeric_limits<double>::infinity();
+    // clang-format off
     constexpr double table[] = {
         0.0, -0.0, 1.0, -1.0, inf, -inf, std::numeric_limits<double>::quiet_NaN(),
         0x1p-1074,                              // smallest subnormal
         0x1p-1022,                              // smallest normal
         std::numeric_limits<double>::max(), 0x1p-537, 0x1p+512, 0.5, 2.0, 1e-300, 1e300,
     };
+    // clang-format on
     return table[k % (sizeof table / sizeof table[0])];
 }
 
@@ -73,8 +75,10 @@ inline double moderate(Bytes& in, int lowest, int span) {
 // A tolerance: usual ones, zero, negative, NaN and infinite ones, or any bit pattern.
 inline double tolerance(Bytes& in) {
     const unsigned k = in.byte();
+    // clang-format off
     constexpr double table[] = {kolvar_estimator::default_tolerance, 0.0, 1e-3, 1.0, -1.0,
                                 -1e-300, 0x1p-1074, 1e-10, 1e300, -0x1p-40};
+    // clang-format on
     if (k < sizeof table / sizeof table[0]) return table[k];
     if (k < 200) return special_value(k);
     return in.raw_double();
@@ -94,8 +98,8 @@ inline double data_value(Bytes& in) {
 // A broken property: print it with the values in %a form and stop the run, so that
 // libFuzzer saves the input as a crash artifact.
 [[noreturn]] inline void fail(const char* what, double got, double arg) {
-    std::fprintf(stderr, "FUZZ FINDING: %s (value %a = %.17g, argument %a = %.17g)\n", what,
-                 got, got, arg, arg);
+    std::fprintf(stderr, "FUZZ FINDING: %s (value %a = %.17g, argument %a = %.17g)\n", what, got,
+                 got, arg, arg);
     std::abort();
 }
 

@@ -48,14 +48,10 @@ double value_at(double x) {
         std::upper_bound(fn.breaks.begin(), fn.breaks.end(), x) - fn.breaks.begin());
     const Piece& p = fn.pieces[i];
     switch (p.kind) {
-        case LINEAR:
-            return p.s * x + p.c;
-        case CONSTANT:
-            return p.c;
-        case NOT_A_NUMBER:
-            return std::numeric_limits<double>::quiet_NaN();
-        case POLE:
-            return p.s / (x - p.c);
+        case LINEAR: return p.s * x + p.c;
+        case CONSTANT: return p.c;
+        case NOT_A_NUMBER: return std::numeric_limits<double>::quiet_NaN();
+        case POLE: return p.s / (x - p.c);
     }
     return 0;
 }

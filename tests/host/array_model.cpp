@@ -24,6 +24,7 @@ struct ClassInfo {
     bool numeric;
 };
 
+// clang-format off
 constexpr ClassInfo class_table[] = {
     {ClassId::Double, "double", 8, true},   {ClassId::Single, "single", 4, true},
     {ClassId::Int8, "int8", 1, true},       {ClassId::UInt8, "uint8", 1, true},
@@ -32,6 +33,7 @@ constexpr ClassInfo class_table[] = {
     {ClassId::Int64, "int64", 8, true},     {ClassId::UInt64, "uint64", 8, true},
     {ClassId::Logical, "logical", 1, false}, {ClassId::Char, "char", 2, false},
 };
+// clang-format on
 
 const ClassInfo& info(ClassId c) { return class_table[static_cast<int>(c)]; }
 
@@ -71,9 +73,7 @@ void store_element(ClassId c, std::vector<double>& store, std::size_t i, double 
 }
 
 // 8-byte units that hold count elements of the class.
-std::size_t units_for(ClassId c, std::size_t count) {
-    return (count * element_size(c) + 7) / 8;
-}
+std::size_t units_for(ClassId c, std::size_t count) { return (count * element_size(c) + 7) / 8; }
 
 // The call in progress: set by call_module, read by the host functions.
 struct CallContext {
@@ -145,8 +145,8 @@ ArrayPtr make_full(ClassId c, const std::vector<mwSize>& dims, bool complex,
     return a;
 }
 
-ArrayPtr make_sparse(ClassId c, mwSize m, mwSize n, bool complex,
-                     const std::vector<double>& re, const std::vector<double>& im) {
+ArrayPtr make_sparse(ClassId c, mwSize m, mwSize n, bool complex, const std::vector<double>& re,
+                     const std::vector<double>& im) {
     ArrayPtr a(new mxArray);
     a->cls = c;
     a->complex = complex;
@@ -302,9 +302,9 @@ MX_API double* mxGetPr(const mxArray* a) {
 }
 
 MX_API mxArray* mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity flag) {
-    test_host::ArrayPtr a = test_host::make_full(
-        test_host::ClassId::Double, {std::max<mwSize>(m, 0), std::max<mwSize>(n, 0)},
-        flag == mxCOMPLEX, {}, {});
+    test_host::ArrayPtr a = test_host::make_full(test_host::ClassId::Double,
+                                                 {std::max<mwSize>(m, 0), std::max<mwSize>(n, 0)},
+                                                 flag == mxCOMPLEX, {}, {});
     mxArray* const p = a.get();
     context.created.push_back(std::move(a));
     return p;

@@ -28,9 +28,11 @@
 
 namespace test_host {
 
+// clang-format off
 enum class ClassId {
     Double, Single, Int8, UInt8, Int16, UInt16, Int32, UInt32, Int64, UInt64, Logical, Char
 };
+// clang-format on
 
 // The class's name as the host spells it ("double", "int32", "logical", ...).
 const char* class_name(ClassId c);
@@ -75,8 +77,8 @@ ArrayPtr make_full(ClassId c, const std::vector<mwSize>& dims, bool complex,
                    const std::vector<double>& re, const std::vector<double>& im);
 
 // A sparse double or logical m-by-n array from dense values in storage order.
-ArrayPtr make_sparse(ClassId c, mwSize m, mwSize n, bool complex,
-                     const std::vector<double>& re, const std::vector<double>& im);
+ArrayPtr make_sparse(ClassId c, mwSize m, mwSize n, bool complex, const std::vector<double>& re,
+                     const std::vector<double>& im);
 
 // A full array of the shape with no data; its data pointer is null.
 ArrayPtr make_unbacked(ClassId c, const std::vector<mwSize>& dims, bool complex);
@@ -101,20 +103,20 @@ constexpr int guard_slots = 2;
 
 // What one call of a module left behind.
 struct CallOutcome {
-    bool refused = false;          // the module called the error call and it ended the call
-    std::string message;           // its text
+    bool refused = false;              // the module called the error call and it ended the call
+    std::string message;               // its text
     bool error_call_survived = false;  // the error call was made, yet mexFunction returned
-    bool escaped = false;          // a C++ exception left mexFunction (a real host aborts)
-    std::string escaped_what;      // what() of a std::exception, else empty
-    int created = 0;               // arrays the module created through the host
-    int unplaced = 0;              // of those, arrays left in no result slot (freed)
-    int unbacked_data_reads = 0;   // mxGetPr calls on an unbacked array
-    bool arguments_changed = false;  // an argument's contents differ after the call
+    bool escaped = false;              // a C++ exception left mexFunction (a real host aborts)
+    std::string escaped_what;          // what() of a std::exception, else empty
+    int created = 0;                   // arrays the module created through the host
+    int unplaced = 0;                  // of those, arrays left in no result slot (freed)
+    int unbacked_data_reads = 0;       // mxGetPr calls on an unbacked array
+    bool arguments_changed = false;    // an argument's contents differ after the call
     // The host's max(nlhs, 1) result slots after the call: the array the module put
     // there (owned here), or null where the slot was left as it was.
     std::vector<ArrayPtr> slots;
-    std::vector<bool> foreign;       // slot holds a handle the module did not create
-    std::vector<bool> guard_written; // a guard slot past the host's slots was written
+    std::vector<bool> foreign;        // slot holds a handle the module did not create
+    std::vector<bool> guard_written;  // a guard slot past the host's slots was written
 };
 
 // Calls the module's entry point as a host does: result slots pre-filled with a

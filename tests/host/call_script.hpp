@@ -60,8 +60,7 @@ struct ScriptHost {
     bool (*tag)(int id, std::string& text) = nullptr;
     // The drivers, called directly for expect=driver.
     double (*unweighted)(const double* x, int n, double tol, double* beta) = nullptr;
-    double (*weighted)(const double* x, const double* g, int n, double tol,
-                       double* beta) = nullptr;
+    double (*weighted)(const double* x, const double* g, int n, double tol, double* beta) = nullptr;
 };
 
 // Runs the script file at path, printing to out.  Returns true when the script was

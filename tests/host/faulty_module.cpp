@@ -53,21 +53,17 @@ extern "C" MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, cons
             case creates_then_refuses:
                 plhs[0] = mxCreateDoubleMatrix(1, 1, mxREAL);
                 mexErrMsgTxt("faulty: refused late");
-            case throws_out:
-                throw std::runtime_error("faulty: escaped");
+            case throws_out: throw std::runtime_error("faulty: escaped");
             case writes_argument:
                 store(nlhs, plhs, x, false);
                 mxGetPr(x)[0] = -1;
                 return;
-            case beta_off_by_one_ulp:
-                store(nlhs, plhs, x, true);
-                return;
+            case beta_off_by_one_ulp: store(nlhs, plhs, x, true); return;
             case leaks_array:
                 store(nlhs, plhs, x, false);
                 (void)mxCreateDoubleMatrix(1, 1, mxREAL);
                 return;
-            default:
-                break;
+            default: break;
         }
     } catch (const std::logic_error&) {
     }

@@ -41,8 +41,7 @@ struct Problem {
 double aps(const Problem& pr, double x) {
     const double n = pr.n;
     switch (pr.family) {
-        case 1:
-            return std::sin(x) - x / 2;
+        case 1: return std::sin(x) - x / 2;
         case 2: {  // poles at i^2; the zero between two of them is nearly a triple one
             double s = 0;
             for (int i = 1; i <= 20; ++i) {
@@ -53,26 +52,19 @@ double aps(const Problem& pr, double x) {
         }
         case 3:  // a*x*exp(b*x): zero at 0, steep on one side
             return n * x * std::exp(pr.p * x);
-        case 4:
-            return std::pow(x, n) - pr.p;
-        case 5:
-            return std::sin(x) - 0.5;
-        case 6:
-            return 2 * x * std::exp(-n) - 2 * std::exp(-n * x) + 1;
-        case 7:
-            return (1 + (1 - n) * (1 - n)) * x - (1 - n * x) * (1 - n * x);
-        case 8:
-            return x * x - std::pow(1 - x, n);
+        case 4: return std::pow(x, n) - pr.p;
+        case 5: return std::sin(x) - 0.5;
+        case 6: return 2 * x * std::exp(-n) - 2 * std::exp(-n * x) + 1;
+        case 7: return (1 + (1 - n) * (1 - n)) * x - (1 - n * x) * (1 - n * x);
+        case 8: return x * x - std::pow(1 - x, n);
         case 9: {
             const double u = 1 - n, v = 1 - n * x;
             return (1 + u * u * u * u) * x - v * v * v * v;
         }
-        case 10:
-            return std::exp(-n * x) * (x - 1) + std::pow(x, n);
+        case 10: return std::exp(-n * x) * (x - 1) + std::pow(x, n);
         case 11:  // zero at 1/n, pole at 0 outside the interval
             return (n * x - 1) / ((n - 1) * x);
-        case 12:
-            return std::pow(x, 1 / n) - std::pow(n, 1 / n);
+        case 12: return std::pow(x, 1 / n) - std::pow(n, 1 / n);
         case 13:  // every derivative vanishes at the zero 0; exactly 0 near it in doubles
             return x == 0 ? 0.0 : x * std::exp(-1 / (x * x));
         case 14:  // constant -n/20 on the long negative part of the interval
@@ -254,8 +246,7 @@ TEST(ZeroinTestSet, HardCases) {
                     EXPECT_EQ(o.root, c.end) << label;
                     EXPECT_EQ(o.evals, 2) << label;
                     break;
-                case Expect::no_zero:
-                    break;
+                case Expect::no_zero: break;
             }
             total += o.evals;
             if (o.evals > largest) largest = o.evals;
