@@ -8,7 +8,7 @@ fid = open_named_file('KOLVAR_MESSAGES', 'table of messages');
 texts = struct();
 line = fgetl(fid);
 while ischar(line)
-  fields = strsplit(line, sprintf('\t'), 'CollapseDelimiters', false);
+  fields = regexp(line, sprintf('\t'), 'split');
   if numel(fields) == 3 && strcmp(fields{1}, name)
     texts.(fields{2}) = fields{3};
   end

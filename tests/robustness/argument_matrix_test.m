@@ -9,11 +9,13 @@
 
 function v = make_value(text)
 % The value of one argument of the case table: FORM|CLASS|COMPLEX|SPARSE|DIMS|RE|IM.
-f = strsplit(text, '|', 'CollapseDelimiters', false);
+% regexp's split keeps empty fields and is far cheaper than strsplit in Octave,
+% which matters under valgrind: the table has thousands of fields.
+f = regexp(text, '\|', 'split');
 [form, cls] = f{1:2};
 is_complex = strcmp(f{3}, '1');
 is_sparse = strcmp(f{4}, '1');
-d = str2double(strsplit(f{5}, 'x'));
+d = str2double(regexp(f{5}, 'x', 'split'));
 re = numbers(f{6});
 im = numbers(f{7});
 switch form
@@ -59,7 +61,7 @@ function v = numbers(text)
 if isempty(text)
   v = zeros(1, 0);
 else
-  v = str2double(strsplit(text, ' '));
+  v = str2double(regexp(text, ' ', 'split'));
 end
 end
 
@@ -188,7 +190,7 @@ seen = struct();       % outcome -> number of cases that ended in it
 base = {};
 line = fgetl(fid);
 while ischar(line)
-  fields = strsplit(line, tab, 'CollapseDelimiters', false);
+  fields = regexp(line, tab, 'split');
   switch fields{1}
     case 'base'
       base = cellfun(@make_value, fields(2:end), 'UniformOutput', false);
