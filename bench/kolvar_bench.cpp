@@ -43,6 +43,7 @@
 #include "estimator/kolvar.hpp"
 #include "estimator/wkolvar.hpp"
 #include "tests/support/counting.hpp"
+#include "tests/support/same_double.hpp"
 
 namespace {
 
@@ -105,8 +106,6 @@ struct WeightedFit {
     }
 };
 
-bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
 // What one fit does, found once per driver and size: its passes, its result, and
 // the heap that the driver holds at its peak.
 struct Profile {
@@ -145,7 +144,7 @@ const Profile& profile(const Samples& s) {
         p.heap_doubles =
             static_cast<double>(kolvar_bench::heap_peak_bytes() - before) / sizeof(double);
         p.released = kolvar_bench::heap_live_bytes() == before;
-        p.consistent = same_bits(R, p.R) && same_bits(beta, p.beta);
+        p.consistent = kolvar_test::same_bits(R, p.R) && kolvar_test::same_bits(beta, p.beta);
         if (!p.consistent || !p.released) failed = true;
     }
     return *entry;
