@@ -38,9 +38,7 @@ end
 
 y = NaN(size(x));
 k = R > 0 & R < Inf & beta > 0 & beta < Inf & ~isnan(x);
-% The density in logarithms: beta^(1/R)/gamma(1/R) alone overflows for small R.
-y(k) = exp(log(R(k)) + log(beta(k)) ./ R(k) - log(2) - gammaln(1 ./ R(k)) ...
-           - beta(k) .* abs(x(k)) .^ R(k));
+y(k) = exp(ggd_logpdf(x(k), R(k), beta(k)));
 y = cast(y, cls);
 end
 

@@ -52,7 +52,7 @@ if any(thin)
   nodes = mid * ones(1, 4) + half * t;
   % log density at the nodes, relative to the log density at mid
   rel = -beta * (nodes .^ R - (mid .^ R) * ones(1, 4));
-  logp_mid = log(R) + log(beta) / R - log(2) - gammaln(a) - beta * mid .^ R;
+  logp_mid = ggd_logpdf(mid, R, beta);
   logc(kt) = log(half) + logp_mid + log(exp(rel) * w');
 end
 end
