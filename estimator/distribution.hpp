@@ -1,0 +1,26 @@
+#pragma once
+// The distribution functions of the exponential-power density
+//   p(x) = R * beta^(1/R) / (2 * Gamma(1/R)) * exp(-beta * |x|^R),
+// element by element over n elements.  Each argument holds n values or one value
+// that stands for every element, so that scalar parameters are never expanded.
+// Where R or beta is not positive and finite (or NaN), the result is NaN.
+
+#include <cstddef>
+
+namespace kolvar_estimator {
+
+// n values, or one value (size 1) for every element.
+struct Column {
+    const double* v;
+    std::size_t size;
+    double operator[](std::size_t i) const { return v[size == 1 ? 0 : i]; }
+};
+
+// Density at x.
+void ggd_pdf(Column x, Column R, Column beta, double* out, std::size_t n);
+// P(X <= x), or P(X > x) when upper.
+void ggd_cdf(Column x, Column R, Column beta, bool upper, double* out, std::size_t n);
+// The quantile: x with P(X <= x) = p, for p in [0, 1] (NaN outside).
+void ggd_inv(Column p, Column R, Column beta, double* out, std::size_t n);
+
+}  // namespace kolvar_estimator
