@@ -1,8 +1,259 @@
-// Placeholder entry point of the module ggdcore.
+// Entry point of the module ggdcore, the compiled numerics behind the .m
+// distribution functions and the fit.  The first argument is an operation code:
+//   v = ggdcore(0)                                     [fit_cap fit_first_trial]
+//   y = ggdcore(1, x, R, beta)                         density
+//   y = ggdcore(2, x, R, beta)                         P(X <= x)
+//   y = ggdcore(3, x, R, beta)                         P(X > x)
+//   x = ggdcore(4, p, R, beta)                         quantile
+//   [nlogL, avar] = ggdcore(5, params, x, censoring, freq, delta)
+//   [phat, pci, status, nlogL, avar] = ggdcore(6, x, censoring, freq, delta, alpha)
+// The .m callers have checked and converted the values; this gateway checks the
+// types and sizes, so that no array is ever read past its end, every check before
+// any result is created.  Ops 1-4 take each argument with one element or n, the
+// non-scalar ones with the same n, and shape the result like the first non-scalar
+// argument.  The host's error call is made in mexFunction, outside any try block,
+// with nothing owned on the stack.
+
 #include <mex.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <new>
+
+#include "estimator/distribution.hpp"
+#include "estimator/likelihood.hpp"
 #include "gateways/gateway.hpp"
 
-extern "C" MEX_EXPORT void mexFunction(int, mxArray*[], int, const mxArray*[]) {
-    mexErrMsgTxt("ggdcore: not built yet.");
+namespace {
+
+using kolvar_estimator::Column;
+using kolvar_gateway::is_real_double;
+using kolvar_gateway::is_scalar;
+using kolvar_gateway::Shape;
+using kolvar_gateway::shape_of;
+
+constexpr char op_message[] = "ggdcore: the first argument must be an operation code 0 to 6.";
+constexpr char arity_message[] = "ggdcore: wrong number of arguments for the operation.";
+constexpr char outputs_message[] = "ggdcore: too many outputs for the operation.";
+constexpr char array_message[] = "ggdcore: the arguments must be real double arrays.";
+constexpr char size_message[] =
+    "ggdcore: the non-scalar arguments must have the same number of elements.";
+constexpr char params_message[] = "ggdcore: params must be a real double array [R beta].";
+constexpr char x_message[] = "ggdcore: x must be a real double vector.";
+constexpr char censoring_message[] =
+    "ggdcore: censoring must be [] or a real double array of numel(x) elements.";
+constexpr char freq_message[] =
+    "ggdcore: freq must be [] or a real double array of numel(x) elements.";
+constexpr char delta_message[] = "ggdcore: delta must be a real double scalar.";
+constexpr char alpha_message[] = "ggdcore: alpha must be a real double scalar.";
+constexpr char too_long_message[] = "ggdcore: an argument has too many elements.";
+constexpr char no_memory_message[] = "ggdcore: not enough memory for the working arrays.";
+
+enum Op { OP_CONSTANTS, OP_PDF, OP_CDF, OP_SF, OP_INV, OP_LIKE, OP_FIT, OP_COUNT };
+enum { IN_OP };
+
+// Arguments (the op included) and most results of each op.
+constexpr int op_inputs[OP_COUNT] = {1, 4, 4, 4, 4, 6, 6};
+constexpr int op_outputs[OP_COUNT] = {1, 1, 1, 1, 1, 2, 5};
+
+// Elements of an array, or -1 when rows * cols does not fit the element counts
+// (std::size_t) of the kernels.
+std::int64_t element_count(Shape s) {
+    constexpr std::int64_t most =
+        std::numeric_limits<std::size_t>::max() < std::uint64_t(INT64_MAX)
+            ? std::int64_t(std::numeric_limits<std::size_t>::max())
+            : INT64_MAX;
+    if (s.rows < 0 || s.cols < 0) return -1;
+    if (s.rows != 0 && s.cols > most / s.rows) return -1;
+    return s.rows * s.cols;
+}
+
+// The op: a real double scalar holding a whole code; OP_COUNT when it is none.
+Op read_op(const mxArray* a) {
+    if (!is_real_double(a) || !is_scalar(shape_of(a))) return OP_COUNT;
+    const double v = mxGetPr(a)[0];
+    for (int op = 0; op < OP_COUNT; ++op)
+        if (v == op) return static_cast<Op>(op);
+    return OP_COUNT;
+}
+
+// A real double scalar's value; false when a is none.
+bool read_scalar(const mxArray* a, double& value) {
+    if (!is_real_double(a) || !is_scalar(shape_of(a))) return false;
+    value = mxGetPr(a)[0];
+    return true;
+}
+
+mxArray* create(std::int64_t rows, std::int64_t cols) {
+    return mxCreateDoubleMatrix(rows, cols, mxREAL);
+}
+
+// v = ggdcore(0)
+const char* constants(mxArray* plhs[]) {
+    plhs[0] = create(1, 2);
+    double* v = mxGetPr(plhs[0]);
+    v[0] = kolvar_estimator::fit_cap;
+    v[1] = kolvar_estimator::fit_first_trial;
+    return nullptr;
+}
+
+// y = ggdcore(op, x, R, beta) for ops 1-4.
+const char* elementwise(Op op, mxArray* plhs[], const mxArray* prhs[]) {
+    enum { IN_X = 1, IN_R, IN_BETA, IN_END };
+    Column args[3] = {};
+    Shape result = {1, 1};
+    std::int64_t n = 1;
+    bool sized = false;
+    for (int k = IN_X; k < IN_END; ++k) {
+        const mxArray* a = prhs[k];
+        if (!is_real_double(a)) return array_message;
+        const Shape s = shape_of(a);
+        const std::int64_t count = element_count(s);
+        if (count < 0) return too_long_message;
+        if (count != 1) {
+            if (!sized) {
+                result = s;
+                n = count;
+                sized = true;
+            } else if (count != n) {
+                return size_message;
+            }
+        }
+        args[k - IN_X] = {mxGetPr(a), static_cast<std::size_t>(count)};
+    }
+
+    plhs[0] = create(result.rows, result.cols);
+    double* const out = mxGetPr(plhs[0]);
+    const std::size_t count = static_cast<std::size_t>(n);
+    switch (op) {
+    case OP_PDF: kolvar_estimator::ggd_pdf(args[0], args[1], args[2], out, count); break;
+    case OP_CDF: kolvar_estimator::ggd_cdf(args[0], args[1], args[2], false, out, count); break;
+    case OP_SF: kolvar_estimator::ggd_cdf(args[0], args[1], args[2], true, out, count); break;
+    default: kolvar_estimator::ggd_inv(args[0], args[1], args[2], out, count); break;
+    }
+    return nullptr;
+}
+
+// Samples x: a real double vector (or empty); its element count to n.
+bool read_samples(const mxArray* a, std::int64_t& n) {
+    const Shape s = shape_of(a);
+    if (!is_real_double(a) || (s.rows > 1 && s.cols > 1)) return false;
+    n = element_count(s);
+    return n >= 0;
+}
+
+// censoring or freq: [] (null) or a real double array of n elements.
+bool read_marks(const mxArray* a, std::int64_t n, const double*& marks) {
+    if (!is_real_double(a)) return false;
+    const std::int64_t count = element_count(shape_of(a));
+    if (count == 0) {
+        marks = nullptr;
+        return true;
+    }
+    if (count != n) return false;
+    marks = mxGetPr(a);
+    return true;
+}
+
+// The observations of ops 5 and 6 from x, censoring, freq and delta in four
+// consecutive slots from in_x.
+const char* read_observations(const mxArray* prhs[], int in_x,
+                              kolvar_estimator::Observations& obs) {
+    const int in_censoring = in_x + 1, in_freq = in_x + 2, in_delta = in_x + 3;
+    std::int64_t n = 0;
+    if (!read_samples(prhs[in_x], n)) return x_message;
+    if (!read_marks(prhs[in_censoring], n, obs.censored)) return censoring_message;
+    if (!read_marks(prhs[in_freq], n, obs.freq)) return freq_message;
+    if (!read_scalar(prhs[in_delta], obs.delta)) return delta_message;
+    obs.x = n > 0 ? mxGetPr(prhs[in_x]) : nullptr;
+    obs.n = static_cast<std::size_t>(n);
+    return nullptr;
+}
+
+// A 2x2 result from a row-major matrix m (stored column-major for the host).
+mxArray* create_2x2(const double (&m)[2][2]) {
+    mxArray* a = create(2, 2);
+    double* v = mxGetPr(a);
+    v[0] = m[0][0];
+    v[1] = m[1][0];
+    v[2] = m[0][1];
+    v[3] = m[1][1];
+    return a;
+}
+
+mxArray* create_scalar(double value) {
+    mxArray* a = create(1, 1);
+    mxGetPr(a)[0] = value;
+    return a;
+}
+
+// [nlogL, avar] = ggdcore(5, params, x, censoring, freq, delta)
+const char* likelihood(int nlhs, mxArray* plhs[], const mxArray* prhs[]) {
+    enum { IN_PARAMS = 1, IN_X };
+    enum { OUT_NLOGL, OUT_AVAR };
+    const mxArray* params = prhs[IN_PARAMS];
+    if (!is_real_double(params) || element_count(shape_of(params)) != 2) return params_message;
+    kolvar_estimator::Observations obs;
+    if (const char* refusal = read_observations(prhs, IN_X, obs)) return refusal;
+    const double R = mxGetPr(params)[0];
+    const double beta = mxGetPr(params)[1];
+
+    kolvar_estimator::Likelihood like;
+    try {
+        like = kolvar_estimator::ggd_likelihood(obs, R, beta);
+    } catch (const std::bad_alloc&) {
+        return no_memory_message;
+    }
+    plhs[OUT_NLOGL] = create_scalar(like.nll);
+    if (nlhs > OUT_AVAR) plhs[OUT_AVAR] = create_2x2(like.avar);
+    return nullptr;
+}
+
+// [phat, pci, status, nlogL, avar] = ggdcore(6, x, censoring, freq, delta, alpha)
+const char* fit(int nlhs, mxArray* plhs[], const mxArray* prhs[]) {
+    enum { IN_X = 1, IN_ALPHA = 5 };
+    enum { OUT_PHAT, OUT_PCI, OUT_STATUS, OUT_NLOGL, OUT_AVAR };
+    kolvar_estimator::Observations obs;
+    if (const char* refusal = read_observations(prhs, IN_X, obs)) return refusal;
+    double alpha = 0;
+    if (!read_scalar(prhs[IN_ALPHA], alpha)) return alpha_message;
+
+    kolvar_estimator::Estimate e;
+    try {
+        e = kolvar_estimator::ggd_fit(obs, alpha);
+    } catch (const std::bad_alloc&) {
+        return no_memory_message;
+    }
+    plhs[OUT_PHAT] = create(1, 2);
+    mxGetPr(plhs[OUT_PHAT])[0] = e.R;
+    mxGetPr(plhs[OUT_PHAT])[1] = e.beta;
+    if (nlhs > OUT_PCI) plhs[OUT_PCI] = create_2x2(e.ci);
+    if (nlhs > OUT_STATUS) plhs[OUT_STATUS] = create_scalar(static_cast<double>(e.status));
+    if (nlhs > OUT_NLOGL) plhs[OUT_NLOGL] = create_scalar(e.nll);
+    if (nlhs > OUT_AVAR) plhs[OUT_AVAR] = create_2x2(e.avar);
+    return nullptr;
+}
+
+// Runs one call up to the point of reporting: the message that refuses it, or
+// nullptr when the results are stored.  Owns nothing when it returns.
+const char* run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    if (nrhs < 1) return op_message;
+    const Op op = read_op(prhs[IN_OP]);
+    if (op == OP_COUNT) return op_message;
+    if (nrhs != op_inputs[op]) return arity_message;
+    if (nlhs > op_outputs[op]) return outputs_message;
+    switch (op) {
+    case OP_CONSTANTS: return constants(plhs);
+    case OP_LIKE: return likelihood(nlhs, plhs, prhs);
+    case OP_FIT: return fit(nlhs, plhs, prhs);
+    default: return elementwise(op, plhs, prhs);
+    }
+}
+
+}  // namespace
+
+extern "C" MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    const char* const refusal = run(nlhs, plhs, nrhs, prhs);
+    if (refusal != nullptr) mexErrMsgTxt(refusal);
 }
