@@ -14,6 +14,7 @@
 #include <mex.h>
 
 #include "estimator/drivers.hpp"
+#include "gateways/messages.hpp"
 
 // The export mark of an entry point, for a host header that does not provide one.
 #ifndef MEX_EXPORT
@@ -89,18 +90,6 @@ inline void store_results(int nlhs, mxArray* plhs[], double R, double beta) {
     mxGetPr(plhs[OUT_R])[0] = R;
     if (nlhs >= 2) mxGetPr(plhs[OUT_BETA])[0] = beta;
 }
-
-// The fixed messages of one module; g and g_short only for the weighted one.
-struct Messages {
-    const char* no_input;
-    const char* no_output;
-    const char* x;          // x is no real double vector
-    const char* too_long;   // x has more elements than the drivers count
-    const char* g;          // g is no real double vector
-    const char* g_short;    // g has fewer elements than x
-    const char* tolerance;  // TOL is no real double scalar
-    const char* no_memory;  // the working arrays cannot be had
-};
 
 // One module: its messages, whether it takes weights g, and its driver, called as
 // fit(x, g, n, tol, &beta) (the unweighted driver ignores g).

@@ -10,20 +10,12 @@
 
 namespace {
 
-constexpr char no_input_message[] = "kolvar requires at least one input argument.";
-constexpr char no_output_message[] = "kolvar requires at least one output argument.";
-constexpr char vector_message[] = "kolvar needs a real vector as input.";
-constexpr char tolerance_message[] = "kolvar: tolerance must be a scalar (kolvar(x, TOL)).";
-constexpr char too_long_message[] = "kolvar: x has more than 2147483647 elements.";
-constexpr char no_memory_message[] = "kolvar: not enough memory for the working arrays.";
-
 double fit(const double* x, const double* /* no weights */, int n, double tol, double* beta) {
     return kolvar(x, n, tol, beta);
 }
 
 const kolvar_gateway::Module module = {
-    {no_input_message, no_output_message, vector_message, too_long_message, nullptr, nullptr,
-     tolerance_message, no_memory_message},
+    kolvar_gateway::kolvar_messages,
     false,
     fit,
 };
