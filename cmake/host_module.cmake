@@ -1,5 +1,6 @@
 # add_host_module(name [NO_INSTALL] SOURCES src...): the plug-in module <name> (target
-# <name>_mex) from the gateway sources and the estimator, for the platform being built.
+# <name>_mex) from the given units (those of cmake/sources.cmake for the modules that
+# ship), for the platform being built.
 # A module exports its entry points and nothing else and takes the host functions
 # from the process that loads it.
 #   Linux:   <name>.mexa64, a shared object with the tag unit mexversion.cpp; it
@@ -41,5 +42,5 @@ function(add_host_module name)
     endif()
   endif()
   target_include_directories(${target} PRIVATE ${dir})
-  target_link_libraries(${target} PRIVATE kolvar_estimator)
+  target_link_libraries(${target} PRIVATE kolvar_ieee kolvar_boost)
 endfunction()

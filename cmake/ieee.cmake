@@ -1,22 +1,77 @@
 # IEEE semantics everywhere: no value-changing optimisations, no fused multiply-add,
 # SSE2 arithmetic (not x87) on 32-bit x86.  These flags are part of the results.
-# The in-host build script matlab/build_kolvar.m carries the one other copy of the
-# lists; the test ieee_flags_agree compares the two.  The Octave package's Makefile
-# (scripts/octave-package.sh) and the Python build (python/setup.py) read them from
-# here: keep each list on one line, as set(NAME flags...).
+# Every build reads them from here: CMake includes this file; matlab/build_kolvar.m,
+# the Octave package's Makefile (scripts/octave-package.sh) and python/setup.py read
+# its lines as text, so keep each list on one line, as set(NAME items...).  The
+# test sources_agree checks what each build then compiles.
+#   KOLVAR_IEEE_FLAGS_ALL     on every machine
+#   KOLVAR_IEEE_FLAGS_X86_32  added on 32-bit x86, which KOLVAR_X86_32 tells from the
+#                             name each build has for its target: CMake's processor,
+#                             Octave's host type, MATLAB's computer(), Python's machine
+#   KOLVAR_MODULE_FLAGS       the other code-generation flags of the plug-in modules
+#                             built by the host's own compiler (mkoctfile, mex)
+#   KOLVAR_UNSAFE_FLAGS       flags that change values; a build refuses them in CFLAGS,
+#                             CXXFLAGS or LDFLAGS.  At the link, -ffast-math and
+#                             -mdaz-ftz add crtfastmath.o, which sets flush-to-zero
+#                             for the whole process that loads the module.
 set(KOLVAR_IEEE_FLAGS_ALL -fno-fast-math -ffp-contract=off)
 set(KOLVAR_IEEE_FLAGS_X86_32 -msse2 -mfpmath=sse)
+set(KOLVAR_X86_32 "^(i[3-6]86(-.*)?|x86|GLNX86|PCWIN)$")
+set(KOLVAR_MODULE_FLAGS -O2 -g -std=c++17 -fvisibility=hidden -fvisibility-inlines-hidden)
+set(KOLVAR_UNSAFE_FLAGS -ffast-math -Ofast -funsafe-math-optimizations -ffinite-math-only -fno-signed-zeros -freciprocal-math -fassociative-math -fno-trapping-math -fcx-limited-range -ffp-contract=fast -ffp-contract=on -mrecip -mdaz-ftz)
+
+# kolvar_unsafe_flags(OUT TEXT...): the words of TEXT (flags as a shell would split
+# them) that KOLVAR_UNSAFE_FLAGS lists, in OUT.
+function(kolvar_unsafe_flags out)
+  set(found "")
+  foreach(text IN LISTS ARGN)
+    separate_arguments(words UNIX_COMMAND "${text}")
+    foreach(word IN LISTS words)
+      if(word IN_LIST KOLVAR_UNSAFE_FLAGS)
+        list(APPEND found ${word})
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES found)
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
 
 # Read as a script (the test), the lists are all there is.
 if(CMAKE_SCRIPT_MODE_FILE)
   return()
 endif()
 
+# Flags of the environment and of the cache that would reach the compiler or the
+# linker (CFLAGS, CXXFLAGS, CPPFLAGS and LDFLAGS also reach mkoctfile): one that changes values
+# stops the configuration.
+if(CMAKE_BUILD_TYPE)
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" _kolvar_type)
+  set(_kolvar_type_flags "${CMAKE_CXX_FLAGS_${_kolvar_type}}")
+endif()
+foreach(_kolvar_var CFLAGS CXXFLAGS CPPFLAGS LDFLAGS)
+  kolvar_unsafe_flags(_kolvar_unsafe "$ENV{${_kolvar_var}}")
+  if(_kolvar_unsafe)
+    message(FATAL_ERROR "refusing to build with ${_kolvar_unsafe} in the environment "
+                        "variable ${_kolvar_var}: it changes the results of floating-point "
+                        "arithmetic (and at the link makes the host flush subnormals to zero)")
+  endif()
+endforeach()
+foreach(_kolvar_var CMAKE_CXX_FLAGS _kolvar_type_flags CMAKE_EXE_LINKER_FLAGS
+                    CMAKE_SHARED_LINKER_FLAGS CMAKE_MODULE_LINKER_FLAGS)
+  kolvar_unsafe_flags(_kolvar_unsafe "${${_kolvar_var}}")
+  if(_kolvar_unsafe)
+    message(FATAL_ERROR "refusing to build with ${_kolvar_unsafe} in the compiler or "
+                        "linker flags of the cache (CMAKE_CXX_FLAGS, CMAKE_CXX_FLAGS_<TYPE>, "
+                        "CMAKE_*_LINKER_FLAGS): it changes the results of floating-point "
+                        "arithmetic")
+  endif()
+endforeach()
+
 # kolvar_ieee: the flags as usage requirements; every target of the project links it,
 # and kolvar_check_ieee() checks that none is left out.
 add_library(kolvar_ieee INTERFACE)
 target_compile_options(kolvar_ieee INTERFACE ${KOLVAR_IEEE_FLAGS_ALL})
-if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i[3-6]86|x86)$")
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "${KOLVAR_X86_32}")
   target_compile_options(kolvar_ieee INTERFACE ${KOLVAR_IEEE_FLAGS_X86_32})
 endif()
 

@@ -13,8 +13,9 @@
 #                   libFuzzer runtime (Debian clang, libclang-rt-14-dev)
 #   KOLVAR_PYTHON   the tests of the Python package, installed into a virtual
 #                   environment: Debian's /usr/bin/python3 with venv, setuptools,
-#                   pybind11, numpy and pytest (Debian python3-venv, python3-pybind11,
-#                   python3-numpy, python3-pytest, python3-dev)
+#                   pybind11, numpy, pytest and scipy (Debian python3-venv,
+#                   python3-pybind11, python3-numpy, python3-pytest, python3-scipy,
+#                   python3-dev)
 
 find_program(KOLVAR_MKOCTFILE mkoctfile)
 find_program(KOLVAR_OCTAVE_CLI octave-cli)
@@ -86,7 +87,7 @@ if(KOLVAR_FUZZ_CXX AND _kolvar_fuzz_runtime)
 endif()
 set(_kolvar_have_python FALSE)
 if(KOLVAR_PYTHON3)
-  execute_process(COMMAND ${KOLVAR_PYTHON3} -c "import venv, setuptools, pybind11, numpy, pytest"
+  execute_process(COMMAND ${KOLVAR_PYTHON3} -c "import venv, setuptools, pybind11, numpy, pytest, scipy"
                   RESULT_VARIABLE _kolvar_python_rc OUTPUT_QUIET ERROR_QUIET)
   if(_kolvar_python_rc EQUAL 0)
     set(_kolvar_have_python TRUE)
@@ -97,7 +98,7 @@ kolvar_part(KOLVAR_WINDOWS "Windows" "${_kolvar_have_windows}" "x86_64-w64-mingw
 kolvar_part(KOLVAR_BENCH "benchmark" "${benchmark_FOUND}" "Google Benchmark")
 kolvar_part(KOLVAR_FUZZ "fuzz" "${_kolvar_have_fuzz}" "clang++ with libFuzzer")
 kolvar_part(KOLVAR_PYTHON "Python" "${_kolvar_have_python}"
-            "/usr/bin/python3 with venv, setuptools, pybind11, numpy and pytest")
+            "/usr/bin/python3 with venv, setuptools, pybind11, numpy, pytest and scipy")
 
 string(REGEX REPLACE "^, " "" _kolvar_parts_on "${_kolvar_parts_on}")
 string(REGEX REPLACE "^, " "" _kolvar_parts_off "${_kolvar_parts_off}")

@@ -1,20 +1,25 @@
 function build_kolvar(outdir, varargin)
-% BUILD_KOLVAR  Build the modules kolvar and wkolvar from source with mex.
-%   build_kolvar            builds both into the folder of this file
-%   build_kolvar(OUTDIR)    builds both into OUTDIR (created when missing)
+% BUILD_KOLVAR  Build the modules kolvar, wkolvar and ggdcore from source with mex.
+%   build_kolvar            builds them into the folder of this file
+%   build_kolvar(OUTDIR)    builds them into OUTDIR (created when missing)
 %   build_kolvar(OUTDIR, OPTION, ...) passes further options to mex, e.g. '-v'
 %                           to show the compiler commands
 %
 %   Runs inside GNU Octave (where mex wraps mkoctfile --mex) or MATLAB, with
 %   the host's own mex command and its mex.h.  The sources are those of the
 %   project tree this file lives in (its folder matlab/ beside numerics/,
-%   estimator/ and gateways/).  The numerical results depend on IEEE double
+%   estimator/, gateways/ and cmake/, whose lists name the units of each module
+%   and the compiler flags).  The numerical results depend on IEEE double
 %   arithmetic as written, so the build turns off fused multiply-add and any
 %   value-changing optimisation: -ffp-contract=off -fno-fast-math with GCC or
-%   Clang, /fp:precise with Microsoft's compiler.
+%   Clang, /fp:precise with Microsoft's compiler; in Octave it refuses to run
+%   when CFLAGS, CXXFLAGS, CPPFLAGS or LDFLAGS hold a flag such as -ffast-math.
+%   ggdcore needs the Boost.Math headers (Debian libboost-dev) where the
+%   compiler finds them.
 %
 %   Beside the modules it puts copies of the other functions of this folder
-%   (the help files kolvar.m and wkolvar.m, the distribution functions ggd*)
+%   (the help files kolvar.m, wkolvar.m and ggdcore.m, the distribution
+%   functions ggd*)
 %   and of its private/ helpers, so that OUTDIR alone is the whole toolbox:
 %   afterwards add it to the path, addpath(OUTDIR).
 %
@@ -32,20 +37,30 @@ if ~exist(outdir, 'dir')
   end
 end
 
-common = {'gateways/mexversion.cpp', 'numerics/psi.cpp', 'numerics/zeroin.cpp'};
-modules = {
-  'kolvar',  [{'gateways/kolvar_gateway.cpp', 'estimator/kolvar.cpp'}, common]
-  'wkolvar', [{'gateways/wkolvar_gateway.cpp', 'estimator/wkolvar.cpp'}, common]
-};
-% The IEEE flags, as cmake/ieee.cmake lists them (the test ieee_flags_agree compares
-% the lists): no value-changing optimisation, no fused multiply-add, and SSE2
-% arithmetic rather than x87 on 32-bit x86.
-ieee_flags = '-fno-fast-math -ffp-contract=off';
-ieee_flags_x86_32 = '-msse2 -mfpmath=sse';
-if ~isempty(regexp(computer(), '^(i[3-6]86|PCWIN$|GLNX86$)', 'once'))
-  ieee_flags = [ieee_flags ' ' ieee_flags_x86_32];
+% The units of each module (cmake/sources.cmake) and the flags of every module build
+% (cmake/ieee.cmake): the lists that the other builds read too.
+lists = read_lists({fullfile(root, 'cmake', 'sources.cmake'), fullfile(root, 'cmake', 'ieee.cmake')});
+unsafe = {};
+if exist('OCTAVE_VERSION', 'builtin')
+  % mkoctfile takes these from the environment, LDFLAGS at the link.
+  for v = {'CFLAGS', 'CXXFLAGS', 'CPPFLAGS', 'LDFLAGS'}
+    unsafe = [unsafe, intersect(strsplit_words(getenv(v{1})), lists.KOLVAR_UNSAFE_FLAGS)];
+  end
 end
-gnu_flags = ['-O2 -std=c++17 ' ieee_flags];
+if ~isempty(unsafe)
+  error('build_kolvar: refusing to build with %s in CFLAGS, CXXFLAGS, CPPFLAGS or LDFLAGS: it changes the results of floating-point arithmetic', ...
+        strjoin(unique(unsafe), ' '));
+end
+ieee_flags = lists.KOLVAR_IEEE_FLAGS_ALL;
+if ~isempty(regexp(computer(), lists.KOLVAR_X86_32{1}, 'once'))
+  ieee_flags = [ieee_flags, lists.KOLVAR_IEEE_FLAGS_X86_32];
+end
+gnu_flags = strjoin([lists.KOLVAR_MODULE_FLAGS, ieee_flags], ' ');
+names = lists.KOLVAR_MODULES;
+modules = cell(numel(names), 2);
+for k = 1:numel(names)
+  modules(k, :) = {names{k}, [lists.(['KOLVAR_MODULE_' upper(names{k})]), lists.KOLVAR_MODULE_TAG]};
+end
 
 for k = 1:size(modules, 1)
   name = modules{k, 1};
@@ -87,4 +102,32 @@ if ~strcmp(fullfile(outdir, 'kolvar.m'), fullfile(here, 'kolvar.m'))
   end
 end
 rehash();      % let the host see the new files at once
+end
+
+function lists = read_lists(files)
+% The lists set(NAME item ...) of the files, one a line, each a cell of words; an
+% item ${NAME} stands for the words of a list set before it, a quoted item for
+% the text inside the quotes.
+lists = struct();
+for f = 1:numel(files)
+  text = fileread(files{f});
+  sets = regexp(text, '^set\((\w+) ([^\n]*)\)\s*$', 'tokens', 'lineanchors');
+  for k = 1:numel(sets)
+    words = {};
+    for item = strsplit_words(sets{k}{2})
+      ref = regexp(item{1}, '^\$\{(\w+)\}$', 'tokens', 'once');
+      if ~isempty(ref)
+        words = [words, lists.(ref{1})];
+      else
+        words = [words, regexprep(item{1}, '^"(.*)"$', '$1')];
+      end
+    end
+    lists.(sets{k}{1}) = words;
+  end
+end
+end
+
+function words = strsplit_words(text)
+% The words of text, split at blanks.
+words = regexp(text, '\S+', 'match');
 end

@@ -1,12 +1,17 @@
 """Builds kolvar._core from the estimator and numerics sources of the repository
 that holds this folder, compiled in place (no copies): install from a checkout with
-``python3 -m pip install ./python``.
+``python3 -m pip install ./python``.  The units are those of the core as
+cmake/sources.cmake lists them; numerics/special.cpp needs the Boost.Math headers
+(Debian libboost-dev) in the compiler's include path.
 
 The results must be those of the other builds bit for bit, so every unit is compiled
-with IEEE semantics: no value-changing optimisations, no fused multiply-add, SSE2
-arithmetic (not x87) on 32-bit x86, as in the CMake build.
+with IEEE semantics (cmake/ieee.cmake): no value-changing optimisations, no fused
+multiply-add, SSE2 arithmetic (not x87) on 32-bit x86, as in the CMake build.  A
+value-changing flag in CFLAGS, CXXFLAGS, CPPFLAGS, LDFLAGS or Python's own build
+configuration stops the build.
 """
 
+import os
 import platform
 import re
 import struct
@@ -18,14 +23,9 @@ from setuptools import setup
 
 HERE = Path(__file__).resolve().parent
 ROOT = HERE.parent  # the repository: include root of the C++ sources
-CORE_SOURCES = [
-    "estimator/kolvar.cpp",
-    "estimator/wkolvar.cpp",
-    "numerics/psi.cpp",
-    "numerics/zeroin.cpp",
-]
+LISTS = ["cmake/sources.cmake", "cmake/ieee.cmake"]
 
-missing = [s for s in CORE_SOURCES + ["VERSION", "cmake/ieee.cmake"] if not (ROOT / s).is_file()]
+missing = [s for s in LISTS + ["VERSION"] if not (ROOT / s).is_file()]
 if missing:
     sys.exit(
         "kolvar: the C++ sources are not beside this package (missing "
@@ -37,26 +37,54 @@ if missing:
 # The version is the project's one VERSION file.
 version = (ROOT / "VERSION").read_text().strip()
 
-def cmake_list(name):
-    """The flags of set(name ...) in the CMake build's one list of the IEEE flags."""
-    text = (ROOT / "cmake" / "ieee.cmake").read_text()
-    match = re.search(r"^set\(" + name + r"\s+([^)]*)\)", text, re.M)
-    if match is None:
-        sys.exit(f"kolvar: {name} not found in {ROOT / 'cmake' / 'ieee.cmake'}")
-    return match.group(1).split()
+
+def cmake_lists():
+    """The one-line lists set(NAME items...) of the files LISTS, each a list of
+    words; an item ${OTHER} stands for the words of that list, a quoted item for
+    the text inside the quotes."""
+    lists = {}
+    for name in LISTS:
+        for m in re.finditer(r"^set\((\w+) ([^\n]*)\)\s*$", (ROOT / name).read_text(), re.M):
+            words = []
+            for item in m.group(2).split():
+                ref = re.fullmatch(r"\$\{(\w+)\}", item)
+                words += lists[ref.group(1)] if ref else [item.strip('"')]
+            lists[m.group(1)] = words
+    return lists
 
 
-# IEEE semantics, part of the results: the CMake build's lists.
-IEEE_FLAGS = cmake_list("KOLVAR_IEEE_FLAGS_ALL")
-if platform.machine() in ("i386", "i486", "i586", "i686", "x86") or (
-    platform.machine() in ("x86_64", "AMD64") and struct.calcsize("P") == 4
-):
-    IEEE_FLAGS += cmake_list("KOLVAR_IEEE_FLAGS_X86_32")
+LIST = cmake_lists()
+CORE_SOURCES = LIST["KOLVAR_CORE_ESTIMATOR"] + LIST["KOLVAR_CORE_NUMERICS"]
+gone = [s for s in CORE_SOURCES if not (ROOT / s).is_file()]
+if gone:
+    sys.exit("kolvar: cmake/sources.cmake names units that are missing: " + ", ".join(gone))
 
-# Options that would change results; the IEEE flags come last and would override
-# most of them, but a build that was asked for them is refused rather than mended.
-UNSAFE = re.compile(r"^(-Ofast|-ffast-math|-funsafe-math-optimizations|-ffp-contract=fast"
-                    r"|-fassociative-math|-freciprocal-math)$")
+# IEEE semantics, part of the results.  The target's name as KOLVAR_X86_32 reads it:
+# a 32-bit Python on a 64-bit x86 kernel builds for i686.
+machine = platform.machine()
+if machine in ("x86_64", "AMD64") and struct.calcsize("P") == 4:
+    machine = "i686"
+IEEE_FLAGS = list(LIST["KOLVAR_IEEE_FLAGS_ALL"])
+if re.search(LIST["KOLVAR_X86_32"][0], machine):
+    IEEE_FLAGS += LIST["KOLVAR_IEEE_FLAGS_X86_32"]
+
+# Options that change results: refused in the environment and in Python's build
+# configuration, at the compile and at the link (where -ffast-math would add
+# crtfastmath.o, which sets flush-to-zero for the whole Python process).
+UNSAFE = set(LIST["KOLVAR_UNSAFE_FLAGS"])
+
+
+def refuse_unsafe(where, words):
+    unsafe = sorted(set(words) & UNSAFE)
+    if unsafe:
+        sys.exit(
+            f"kolvar: refusing to build with {' '.join(unsafe)} (from {where}): it "
+            "changes the results of floating-point arithmetic."
+        )
+
+
+for variable in ("CFLAGS", "CXXFLAGS", "CPPFLAGS", "LDFLAGS"):
+    refuse_unsafe(f"the environment variable {variable}", os.environ.get(variable, "").split())
 
 
 class IEEEBuildExt(build_ext):
@@ -75,13 +103,12 @@ class IEEEBuildExt(build_ext):
                 f"kolvar: no IEEE flags are known for the compiler type "
                 f"'{self.compiler.compiler_type}'; build with GCC or Clang."
             )
-        for command in ("compiler_so", "compiler_so_cxx", "compiler_cxx"):
-            unsafe = [f for f in getattr(self.compiler, command, None) or [] if UNSAFE.match(f)]
-            if unsafe:
-                sys.exit(
-                    f"kolvar: refusing to compile with {' '.join(unsafe)} (from CFLAGS or "
-                    "the Python build configuration): it changes the results."
-                )
+        for command in ("compiler_so", "compiler_so_cxx", "compiler_cxx", "linker_so",
+                        "linker_so_cxx", "linker_exe"):
+            refuse_unsafe(
+                f"the compiler's {command}: the environment or Python's build configuration",
+                getattr(self.compiler, command, None) or [],
+            )
         super().build_extensions()
 
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The demonstration: builds the GNU Octave modules kolvar.mex and wkolvar.mex into
+# The demonstration: builds the GNU Octave modules kolvar.mex, wkolvar.mex and
+# ggdcore.mex into
 # build-demo/ (or BUILDDIR), fits the example data in Octave, prints the estimates
 # beside the values that generated the data, and draws the fits over the data into
 # build-demo/kolvar-demo.png, whose path is the last line printed.  Installs the
@@ -46,8 +47,8 @@ step "Debian packages" scripts/deps.sh demo
 step "configuring" cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
      -DKOLVAR_OCTAVE=ON -DKOLVAR_WINDOWS=OFF -DKOLVAR_BENCH=OFF -DKOLVAR_FUZZ=OFF \
      -DKOLVAR_PYTHON=OFF -DBUILD_TESTING=OFF
-step "building kolvar.mex and wkolvar.mex" \
-     cmake --build "$build" -j 4 --target octave_kolvar octave_wkolvar
+step "building kolvar.mex, wkolvar.mex and ggdcore.mex" \
+     cmake --build "$build" -j 4 --target octave_kolvar octave_wkolvar octave_ggdcore
 echo
 
 png=$build/kolvar-demo.png

@@ -2,8 +2,9 @@
 # Installs the Debian packages that are missing: with the argument "demo" those that
 # scripts/demo.sh needs (build the Octave modules, draw the figure headless), without
 # one those that the build and the whole test suite need, the demo's included.
+# libboost-dev: the Boost.Math headers of the special functions (every build).
 set -euo pipefail
-demo=(cmake make g++ octave liboctave-dev gnuplot-nox fonts-freefont-otf)
+demo=(cmake make g++ libboost-dev octave liboctave-dev gnuplot-nox fonts-freefont-otf)
 tests=(googletest libgtest-dev libbenchmark-dev
        g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64
        clang libclang-rt-14-dev

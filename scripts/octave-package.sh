@@ -3,8 +3,9 @@
 # last line.  Install it in Octave with  pkg install OUTDIR/kolvar-<version>.tar.gz
 #
 #   inst/  the functions of matlab/ (not the build script) and matlab/private/
-#   src/   the module sources, the help file of each module and a Makefile that
-#          builds the modules with mkoctfile --mex and puts the help beside them
+#   src/   the module sources, the help file of each module, a Makefile that
+#          builds the modules with mkoctfile --mex and puts the help beside them,
+#          and lists.mk, the lists it reads (cmake/sources.cmake, cmake/ieee.cmake)
 #   DESCRIPTION, INDEX, NEWS from matlab/package/, COPYING = LICENSE
 #
 # The version comes from VERSION; the date in DESCRIPTION is that of the last commit
@@ -36,26 +37,43 @@ meta=$root/matlab/package
 sed -e "s/@VERSION@/$version/" -e "s/@DATE@/$date/" "$meta/DESCRIPTION.in" >"$pkg/DESCRIPTION"
 cp "$meta/INDEX" "$meta/NEWS" "$pkg/"
 cp "$root/LICENSE" "$pkg/COPYING"
-# The IEEE flags of the CMake build: the lists set(KOLVAR_IEEE_FLAGS_... flags...).
-ieee_list() {
-  sed -n "s/^set($1 \\(.*\\))\$/\\1/p" "$root/cmake/ieee.cmake"
+# cmake_list NAME: the items of the one-line list set(NAME items...) of
+# cmake/sources.cmake or cmake/ieee.cmake, with each ${OTHER} replaced by the items
+# of that list and the quotes of a quoted item taken off.
+cmake_list() {
+  local value ref
+  value=$(sed -n "s/^set($1 \\(.*\\))\$/\\1/p" "$root/cmake/sources.cmake" "$root/cmake/ieee.cmake")
+  if [[ -z $value ]]; then
+    echo "octave-package.sh: no list $1 in cmake/sources.cmake or cmake/ieee.cmake" >&2
+    exit 1
+  fi
+  while [[ $value =~ \$\{([A-Z0-9_]+)\} ]]; do
+    ref=${BASH_REMATCH[0]}
+    value=${value//"$ref"/$(cmake_list "${BASH_REMATCH[1]}")}
+  done
+  value=${value#\"}
+  echo "${value%\"}"
 }
-ieee_all=$(ieee_list KOLVAR_IEEE_FLAGS_ALL)
-ieee_x86_32=$(ieee_list KOLVAR_IEEE_FLAGS_X86_32)
-if [[ -z $ieee_all || -z $ieee_x86_32 ]]; then
-  echo "octave-package.sh: the IEEE flags are not in $root/cmake/ieee.cmake" >&2
-  exit 1
-fi
-sed -e "s/@IEEE_FLAGS@/$ieee_all/" -e "s/@IEEE_FLAGS_X86_32@/$ieee_x86_32/" \
-    "$meta/Makefile" >"$pkg/src/Makefile"
-cp "$meta/FILES" "$pkg/src/"
+read -r -a modules <<<"$(cmake_list KOLVAR_MODULES)"
+{
+  echo "# Written by scripts/octave-package.sh from cmake/sources.cmake and cmake/ieee.cmake."
+  echo "MODULES = ${modules[*]}"
+  for name in "${modules[@]}"; do
+    echo "${name}_UNITS = $(cmake_list "KOLVAR_MODULE_${name^^}")"
+  done
+  echo "TAG_UNIT = $(cmake_list KOLVAR_MODULE_TAG)"
+  echo "IEEE_FLAGS = $(cmake_list KOLVAR_IEEE_FLAGS_ALL)"
+  echo "IEEE_FLAGS_X86_32 = $(cmake_list KOLVAR_IEEE_FLAGS_X86_32)"
+  x86_32=$(cmake_list KOLVAR_X86_32)
+  echo "X86_32 = ${x86_32//\$/\$\$}"
+  echo "MODULE_FLAGS = $(cmake_list KOLVAR_MODULE_FLAGS)"
+  echo "UNSAFE_FLAGS = $(cmake_list KOLVAR_UNSAFE_FLAGS)"
+} >"$pkg/src/lists.mk"
+cp "$meta/Makefile" "$pkg/src/Makefile"
 
-# A module per gateway; its help file goes with the module, into src/.  In inst/ it
-# would shadow the module whenever inst/ is the current folder (as in pkg test).
-modules=()
-for gateway in "$root"/gateways/*_gateway.cpp; do
-  name=$(basename "$gateway" _gateway.cpp)
-  modules+=("$name")
+# The help file of each module goes with the module, into src/.  In inst/ it would
+# shadow the module whenever inst/ is the current folder (as in pkg test).
+for name in "${modules[@]}"; do
   cp "$root/matlab/$name.m" "$pkg/src/"
 done
 for f in "$root"/matlab/*.m; do

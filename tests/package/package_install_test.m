@@ -1,8 +1,9 @@
 % The Octave package as a user meets it, in a throwaway home (HOME, set by
 % package_test.cmake): pkg install -local of the tarball, pkg load, pkg list, help and
-% news, every function of the INDEX, pkg test (which must run tests and pass them
-% all), and fits of the example data through the installed modules, bit for bit the
-% same as the build's modules.  The package stays installed for the checks that
+% news, every function of the INDEX, the three modules (ggdcore, internal, is in no
+% INDEX), pkg test (which must run tests and pass them all), and fits of the example
+% data through the installed modules, bit for bit the same as the build's modules;
+% after the modules are loaded, subnormal numbers are not flushed to zero.  The package stays installed for the checks that
 % follow; package_uninstall_test.m removes it.
 home = getenv('HOME');
 tarball = getenv('KOLVAR_TARBALL');
@@ -30,7 +31,7 @@ if isempty(strfind(evalc('news kolvar'), ['kolvar ' version]))
 end
 
 % Every function of the INDEX comes from the package and shows its help; the two
-% fitters are the modules.
+% fitters and ggdcore are the modules.
 index = fileread(fullfile(installed{1}.dir, 'packinfo', 'INDEX'));
 names = regexp(index, '(?m)^ +(\w+)', 'tokens');
 names = [names{:}];
@@ -53,9 +54,9 @@ for k = 1:numel(names)
     problems{end + 1} = sprintf('help %s shows no usage:\n%s', name, shown);
   end
 end
-for name = {'kolvar', 'wkolvar'}
-  [~, ~, ext] = fileparts(which(name{1}));
-  if ~strcmp(ext, '.mex')
+for name = {'kolvar', 'wkolvar', 'ggdcore'}
+  [where, ~, ext] = fileparts(which(name{1}));
+  if ~strcmp(ext, '.mex') || ~strncmp(where, home, numel(home))
     problems{end + 1} = sprintf('%s resolves to "%s", not the module', name{1}, which(name{1}));
   end
 end
@@ -88,9 +89,18 @@ from_package = zeros(size(fits, 1), 2);
 for k = 1:size(fits, 1)
   [from_package(k, 1), from_package(k, 2)] = fits{k, 2}();
 end
+constants = ggdcore(0);
+if realmin / 4 == 0
+  problems{end + 1} = 'after the installed modules ran, realmin/4 is flushed to zero';
+end
 pkg('unload', 'kolvar');
 addpath(build_modules);
-clear kolvar wkolvar
+clear kolvar wkolvar ggdcore
+from_build = ggdcore(0);
+if ~isequal(size(from_build), size(constants)) ...
+   || any(typecast(from_build(:), 'uint64') ~= typecast(constants(:), 'uint64'))
+  problems{end + 1} = 'ggdcore(0) of the package differs from that of the build';
+end
 if ~strcmp(which('kolvar'), fullfile(build_modules, 'kolvar.mex')) ...
    || ~strcmp(which('wkolvar'), fullfile(build_modules, 'wkolvar.mex'))
   problems{end + 1} = sprintf('the build''s modules are not found: "%s", "%s"', ...

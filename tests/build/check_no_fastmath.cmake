@@ -1,0 +1,28 @@
+# No module links crtfastmath.o (which -ffast-math, -Ofast or -mdaz-ftz at the link
+# adds): its constructor set_fast_math would set flush-to-zero for the whole host.
+#   cmake -DREADELF=... "-DFILES=a;b" -P check_no_fastmath.cmake   (each FILES entry
+#   a path or a glob pattern)
+cmake_minimum_required(VERSION 3.18)
+if(NOT EXISTS "${READELF}")
+  message(FATAL_ERROR "readelf not found ('${READELF}', Debian package binutils)")
+endif()
+file(GLOB files ${FILES})
+if(NOT files)
+  message(FATAL_ERROR "no module found among ${FILES}")
+endif()
+set(failures "")
+foreach(file IN LISTS files)
+  execute_process(COMMAND ${READELF} --wide --syms ${file}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE symbols ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    string(APPEND failures "  readelf --syms ${file} failed: ${err}\n")
+  elseif(symbols MATCHES "crtfastmath|set_fast_math")
+    string(APPEND failures "  ${file} links crtfastmath.o\n")
+  elseif(NOT symbols MATCHES "FILE")
+    string(APPEND failures "  ${file} has no symbol table to look in\n")
+  endif()
+endforeach()
+if(failures)
+  message(FATAL_ERROR "${failures}")
+endif()
+message(STATUS "no crtfastmath.o in ${files}")
