@@ -1,5 +1,24 @@
+function varargout = ggdcore(varargin)
 % GGDCORE  Compiled numerics of the exponential-power distribution functions.
 %   ggdcore is the module behind ggdpdf, ggdcdf, ggdinv, ggdlike and ggdfit;
-%   call those instead.
+%   call those instead: they check and convert the arguments, which ggdcore
+%   takes only as real double arrays, and say what is wrong in their own
+%   words.  Its operations, by their code in the first argument:
+%     v = ggdcore(0)                   the cap 20 and the first trial 0.05
+%                                      of the fit's search for R
+%     y = ggdcore(1, x, R, beta)       density
+%     y = ggdcore(2, x, R, beta)       P(X <= x)
+%     y = ggdcore(3, x, R, beta)       P(X > x)
+%     x = ggdcore(4, p, R, beta)       quantile
+%     [nlogL, avar] = ggdcore(5, params, x, censoring, freq, delta)
+%     [phat, pci, status, nlogL, avar] = ggdcore(6, x, censoring, freq, delta, alpha)
+%   status: 0 an interior maximum, 1 R at the cap, 2 exact zeros drove R
+%   towards 0, 3 nothing to fit.
 %
 %   See also GGDPDF, GGDCDF, GGDINV, GGDLIKE, GGDFIT.
+
+% This body runs only when the compiled module is missing: a ggdcore.mex
+% (Octave) or ggdcore.mex* (MATLAB) in the same folder, or earlier on the path,
+% takes precedence over this file.
+ggd_no_module('ggdcore', 'ggdcore');
+end

@@ -42,9 +42,15 @@ function varargout = kolvar(varargin)
 %                  exponents (uniform data, a single non-zero sample), R = 20.
 %     root < 0.05  when the derivative is already positive at 0.05, R is its
 %                  root between 0 and 0.05.
-%   ggdfit fits with confidence intervals, warns in these cases, and fits
-%   quantized data by the probabilities of their cells (ggdfit(x,
-%   'Resolution', delta)).
+%     censored     every sample counts as exact.  A censored sample, whose
+%                  true value lies at or beyond it, away from 0 (abs(X) >=
+%                  abs(x), same sign), e.g. sound clipped at +-32767, is
+%                  taken for its value: clipping flattens the data, often up
+%                  to the cap R = 20.
+%   kolvar returns these numbers by design.  ggdfit fits with confidence
+%   intervals, warns in these cases, fits quantized data by the
+%   probabilities of their cells (ggdfit(x, alpha, censoring, freq,
+%   'Resolution', delta)) and censored samples by their tails (censoring).
 %
 %   Errors:
 %     kolvar requires at least one input argument.
@@ -64,8 +70,7 @@ function varargout = kolvar(varargin)
 % This body runs only when the compiled module is missing: a kolvar.mex (Octave)
 % or kolvar.mex* (MATLAB) in the same folder, or earlier on the path, takes
 % precedence over this file.
-error('kolvar:noModule', ['kolvar: the compiled module is not on the path; ' ...
-      'build it with build_kolvar or install the package']);
+ggd_no_module('kolvar', 'kolvar');
 end
 
 % Tests, run by `test kolvar` and `pkg test kolvar` with the module on the path.

@@ -17,11 +17,13 @@ function varargout = wkolvar(varargin)
 %   Arguments:
 %     x    the samples: a real double row vector, column vector or scalar
 %          (not complex, not sparse, not single, integer, logical or char).
-%     g    the weights, of the same kind as x; a row or a column whichever x
-%          is.  g must have at least as many elements as x: g(i) weighs x(i),
-%          and the elements after numel(x) are ignored.  wkolvar(x) without
-%          g gives every sample the weight 1, which gives the result of
-%          kolvar(x) up to rounding.
+%     g    the weights, of the same kind as x: a row or a column, whatever
+%          x is.  g must have at least as many elements as x: g(i) weighs
+%          x(i), and the elements after numel(x) are ignored.  The weights
+%          are used as given, negative ones too (they subtract their
+%          samples from the sums; ggdfit refuses negative frequencies).
+%          wkolvar(x) without g gives every sample the weight 1, which gives
+%          the result of kolvar(x) up to rounding.
 %     TOL  optional absolute tolerance of the root finder for R: a real
 %          double scalar.  Default 2^-52 (2.220446049250313e-16).
 %
@@ -38,18 +40,23 @@ function varargout = wkolvar(varargin)
 %                  mass at 0 has no density: the likelihood grows without
 %                  bound as R -> 0, and enough zeros (quantized data, e.g.
 %                  the values and counts of round(10*randn(1e4,1)), 4 %
-%                  zeros) drive R below 0.05,
-%                  down to about 1.8e-16 with a huge beta.  All samples 0
-%                  give R = 20 and beta = Inf.
+%                  zeros) drive R below 0.05, down to about 1.8e-16 with a
+%                  huge beta.  All samples 0 give R = 20 and beta = Inf.
 %     NaN          R = 20 and beta = NaN, even with the weight 0.
 %     Inf          R = 20 and beta = 0 (with the weight 0: beta = NaN).
 %     no root      when the derivative is positive at none of the trial
 %                  exponents (uniform data, a single non-zero sample), R = 20.
 %     root < 0.05  when the derivative is already positive at 0.05, R is its
 %                  root between 0 and 0.05.
-%   ggdfit fits with confidence intervals, warns in these cases, and fits
-%   quantized data by the probabilities of their cells (ggdfit(x,
-%   'Resolution', delta)).
+%     censored     every sample counts as exact.  A censored sample, whose
+%                  true value lies at or beyond it, away from 0 (abs(X) >=
+%                  abs(x), same sign), e.g. sound clipped at +-32767, is
+%                  taken for its value: clipping flattens the data, often up
+%                  to the cap R = 20.
+%   wkolvar returns these numbers by design.  ggdfit fits with confidence
+%   intervals, warns in these cases, fits quantized data by the
+%   probabilities of their cells (ggdfit(x, alpha, censoring, freq,
+%   'Resolution', delta)) and censored samples by their tails (censoring).
 %
 %   Errors:
 %     wkolvar requires at least one input argument.
@@ -73,8 +80,7 @@ function varargout = wkolvar(varargin)
 % This body runs only when the compiled module is missing: a wkolvar.mex (Octave)
 % or wkolvar.mex* (MATLAB) in the same folder, or earlier on the path, takes
 % precedence over this file.
-error('wkolvar:noModule', ['wkolvar: the compiled module is not on the path; ' ...
-      'build it with build_kolvar or install the package']);
+ggd_no_module('wkolvar', 'wkolvar');
 end
 
 % Tests, run by `test wkolvar` and `pkg test kolvar` with the module on the path.
