@@ -60,10 +60,9 @@ constexpr int op_outputs[OP_COUNT] = {1, 1, 1, 1, 1, 2, 5};
 // Elements of an array, or -1 when rows * cols does not fit the element counts
 // (std::size_t) of the kernels.
 std::int64_t element_count(Shape s) {
-    constexpr std::int64_t most =
-        std::numeric_limits<std::size_t>::max() < std::uint64_t(INT64_MAX)
-            ? std::int64_t(std::numeric_limits<std::size_t>::max())
-            : INT64_MAX;
+    constexpr std::int64_t most = std::numeric_limits<std::size_t>::max() < std::uint64_t(INT64_MAX)
+                                      ? std::int64_t(std::numeric_limits<std::size_t>::max())
+                                      : INT64_MAX;
     if (s.rows < 0 || s.cols < 0) return -1;
     if (s.rows != 0 && s.cols > most / s.rows) return -1;
     return s.rows * s.cols;
@@ -127,10 +126,10 @@ const char* elementwise(Op op, mxArray* plhs[], const mxArray* prhs[]) {
     double* const out = mxGetPr(plhs[0]);
     const std::size_t count = static_cast<std::size_t>(n);
     switch (op) {
-    case OP_PDF: kolvar_estimator::ggd_pdf(args[0], args[1], args[2], out, count); break;
-    case OP_CDF: kolvar_estimator::ggd_cdf(args[0], args[1], args[2], false, out, count); break;
-    case OP_SF: kolvar_estimator::ggd_cdf(args[0], args[1], args[2], true, out, count); break;
-    default: kolvar_estimator::ggd_inv(args[0], args[1], args[2], out, count); break;
+        case OP_PDF: kolvar_estimator::ggd_pdf(args[0], args[1], args[2], out, count); break;
+        case OP_CDF: kolvar_estimator::ggd_cdf(args[0], args[1], args[2], false, out, count); break;
+        case OP_SF: kolvar_estimator::ggd_cdf(args[0], args[1], args[2], true, out, count); break;
+        default: kolvar_estimator::ggd_inv(args[0], args[1], args[2], out, count); break;
     }
     return nullptr;
 }
@@ -244,10 +243,10 @@ const char* run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     if (nrhs != op_inputs[op]) return arity_message;
     if (nlhs > op_outputs[op]) return outputs_message;
     switch (op) {
-    case OP_CONSTANTS: return constants(plhs);
-    case OP_LIKE: return likelihood(nlhs, plhs, prhs);
-    case OP_FIT: return fit(nlhs, plhs, prhs);
-    default: return elementwise(op, plhs, prhs);
+        case OP_CONSTANTS: return constants(plhs);
+        case OP_LIKE: return likelihood(nlhs, plhs, prhs);
+        case OP_FIT: return fit(nlhs, plhs, prhs);
+        default: return elementwise(op, plhs, prhs);
     }
 }
 
