@@ -1,0 +1,111 @@
+% The module ggdcore loaded by Octave: the wrong calls and their messages, the
+% shapes of the results, and a few right calls against the mpmath values of
+% ggd_kernels_reference.inc (the same exact arguments, written in decimal).
+d = getenv('KOLVAR_OCTAVE_DIR');
+if isempty(d) || ~exist(fullfile(d, 'ggdcore.mex'), 'file')
+  error('KOLVAR_OCTAVE_DIR does not name a folder holding ggdcore.mex: "%s"', d);
+end
+addpath(d);
+
+op = 'ggdcore: the first argument must be an operation code 0 to 6.';
+arity = 'ggdcore: wrong number of arguments for the operation.';
+outputs = 'ggdcore: too many outputs for the operation.';
+arrays = 'ggdcore: the arguments must be real double arrays.';
+sizes = 'ggdcore: the non-scalar arguments must have the same number of elements.';
+params = 'ggdcore: params must be a real double array [R beta].';
+xvec = 'ggdcore: x must be a real double vector.';
+cens = 'ggdcore: censoring must be [] or a real double array of numel(x) elements.';
+freq = 'ggdcore: freq must be [] or a real double array of numel(x) elements.';
+delta = 'ggdcore: delta must be a real double scalar.';
+alpha = 'ggdcore: alpha must be a real double scalar.';
+
+x = [-1.5; 0.25; 2];
+% label, results asked for, arguments, message
+refused = {
+  'no argument',            1, {},                                  op
+  'op 7',                   1, {7},                                 op
+  'op 1.5',                 1, {1.5},                               op
+  'op as text',             1, {'1', 1, 1, 1},                      op
+  'op single',              1, {single(1), 1, 1, 1},                op
+  'op [1 2]',               1, {[1 2], 1, 1, 1},                    op
+  'op 0 with an argument',  1, {0, 1},                              arity
+  'op 1 with two',          1, {1, 1, 1},                           arity
+  'op 5 with five',         1, {5, [1 1], x, [], []},               arity
+  'op 1, two results',      2, {1, x, 1, 1},                        outputs
+  'op 5, three results',    3, {5, [1 1], x, [], [], 0},            outputs
+  'op 6, six results',      6, {6, x, [], [], 0, 0.05},             outputs
+  'single x',               1, {1, single(x), 1, 1},                arrays
+  'complex R',              1, {2, x, 1i, 1},                       arrays
+  'sparse beta',            1, {3, x, 1, sparse(1)},                arrays
+  'logical p',              1, {4, true, 1, 1},                     arrays
+  'cell beta',              1, {1, x, 1, {1}},                      arrays
+  'sizes 3 and 2',          1, {1, x, [1 2], 1},                    sizes
+  'sizes 3 and 0',          1, {2, x, zeros(0, 1), 1},              sizes
+  'params of 3',            1, {5, [1 1 1], x, [], [], 0},          params
+  'params single',          1, {5, single([1 1]), x, [], [], 0},    params
+  'x a matrix',             1, {5, [1 1], ones(2), [], [], 0},      xvec
+  'x int8, fit',            1, {6, int8(x), [], [], 0, 0.05},       xvec
+  'censoring short',        1, {5, [1 1], x, [0 1], [], 0},         cens
+  'censoring logical',      1, {6, x, x > 0, [], 0, 0.05},          cens
+  'freq long',              1, {5, [1 1], x, [], ones(4, 1), 0},    freq
+  'delta empty',            1, {5, [1 1], x, [], [], []},           delta
+  'delta of 2',             1, {6, x, [], [], [0 0], 0.05},         delta
+  'alpha text',             1, {6, x, [], [], 0, 'a'},              alpha
+};
+problems = {};
+for k = 1:size(refused, 1)
+  [label, nout, args, message] = refused{k, :};
+  got = '';
+  try
+    out = cell(1, nout);
+    [out{:}] = ggdcore(args{:});
+  catch err
+    got = err.message;
+  end
+  % Octave puts the module's name in front of the text handed to mexErrMsgTxt.
+  if isempty(got) || numel(got) < numel(message) || ...
+     ~strcmp(got(end - numel(message) + 1:end), message)
+    problems{end + 1} = sprintf('%s: got "%s", want "%s"', label, got, message);
+  end
+end
+
+% Right calls.  Scalars stand for every element, the result is shaped like the
+% first non-scalar argument; empty arrays give empty results.
+check = @(ok, label) ok || error('ggdcore: %s', label);
+check(isequal(ggdcore(0), [20 0.05]), 'fit constants');
+check(isequal(size(ggdcore(1, zeros(2, 3), 2, 1)), [2 3]), 'shape of x');
+check(isequal(size(ggdcore(2, 1, [1 2; 3 4], 1)), [2 2]), 'shape of R');
+check(isequal(size(ggdcore(4, zeros(0, 3), 2, 1)), [0 3]), 'empty p');
+check(isequal(size(ggdcore(3, 1, 2, 1)), [1 1]), 'all scalars');
+
+% x R beta density F(x) 1-F(x)
+kernel = [
+  0.1701254279852589   1.3 7 1.2010644269775987     0.8100389526298074     0.1899610473701926
+  -34.17076127850978   1.3 7 5.2526677180490314e-300 2.0003091648158722e-301 1.0
+  -0.0001              100 1 0.5028532642501925     0.49994971467357496    0.500050285326425
+];
+% p R beta quantile
+quantile = [
+  0.8100389526298074   1.3 7 0.1701254279852589
+  0.49994971467357496  100 1 -0.00010000000000003512
+];
+rel = @(got, want) max(abs(got(:) - want(:)) ./ abs(want(:)));
+for f = 1:3
+  y = ggdcore(f, kernel(:, 1)', kernel(:, 2)', kernel(:, 3)');
+  check(isequal(size(y), [1 3]), 'row shape');
+  check(rel(y, kernel(:, 3 + f)) < 1e-12, sprintf('op %d against mpmath', f));
+end
+check(rel(ggdcore(4, quantile(:, 1), quantile(:, 2), quantile(:, 3)), quantile(:, 4)) < 1e-12, ...
+      'op 4 against mpmath');
+
+% The likelihood and the fit: results of the documented shapes.
+[nlogL, avar] = ggdcore(5, [2 1], x, [], [], 0);
+check(isscalar(nlogL) && isequal(size(avar), [2 2]), 'shapes of op 5');
+[phat, pci, status, nlogL, avar] = ggdcore(6, x, [0; 0; 1], [1; 2; 1], 0, 0.05);
+check(isequal(size(phat), [1 2]) && isequal(size(pci), [2 2]) && isscalar(status) && ...
+      isscalar(nlogL) && isequal(size(avar), [2 2]), 'shapes of op 6');
+
+if ~isempty(problems)
+  error('ggdcore refused calls wrongly:\n  %s', strjoin(problems, sprintf('\n  ')));
+end
+disp('ggdcore_gateway_test: passed');
