@@ -16,7 +16,9 @@ namespace kolvar_numerics {
 
 // Regularized incomplete gamma functions of a > 0, z >= 0:
 //   P(a, z) = gamma(a, z) / Gamma(a),   Q(a, z) = Gamma(a, z) / Gamma(a) = 1 - P(a, z),
-// each computed where it is small (no 1 - P).  NaN for a <= 0, z < 0 or NaN.
+// each computed where it is small (no 1 - P).  NaN for a <= 0, z < 0 or NaN; the
+// limits at the ends: P(a, 0) = 0, P(a, inf) = 1, P(inf, z) = 0 for finite z,
+// P(inf, inf) NaN (Q alike), every a from the smallest subnormal up.
 double gamma_p(double a, double z);
 double gamma_q(double a, double z);
 
@@ -26,7 +28,7 @@ double log_gamma_p(double a, double z);
 double log_gamma_q(double a, double z);
 
 // Inverses in z: P(a, gamma_p_inv(a, p)) = p and Q(a, gamma_q_inv(a, q)) = q for p, q
-// in [0, 1].  NaN outside.
+// in [0, 1] (0 and inf at the ends, inf for a = inf).  NaN outside.
 double gamma_p_inv(double a, double p);
 double gamma_q_inv(double a, double q);
 
