@@ -78,7 +78,7 @@ double rate_shape_excess(double beta, double R) {
 
 // The per-call constants of one (R, beta).
 struct Law {
-    enum Kind { invalid, laplace, normal, general, spread };
+    enum Kind { invalid, laplace, normal, square, general, spread };
     Kind kind = invalid;
     double R = nan, beta = nan, a = nan;
     double ln_beta = nan;
@@ -114,6 +114,8 @@ struct Law {
         } else if (R == 2) {
             kind = normal;
             sqrt_beta = std::sqrt(beta);
+        } else if (R == 0.5) {
+            kind = square;  // a = 2: the quantile from the closed form of Q(2, z)
         } else {
             kind = general;
         }
@@ -227,6 +229,41 @@ double mass(const Law& law, double ax, bool outer) {
 
 // ---- quantile ----
 
+// z with Q(2, z) = exp(-z) (1 + z) = t (outer) or P(2, z) = 1 - Q(2, z) = c: Newton steps
+// on ln(1 + z) - z = ln t, concave and decreasing, so that from z0 = L + ln(1 + L),
+// L = -ln t, they approach the root from above; or on ln P(2, z) = ln c from
+// z0 = sqrt(2c), with P from its series exp(-z) sum_{k>=2} z^k/k! below z = 1.  Both
+// converge quadratically: after a step below 2^-30 relative the next would be below 2^-55.
+double square_root_of_mass(double t, double c, bool central) {
+    if (!central) {
+        const double ln_t = std::log(t);
+        double z = -ln_t + std::log1p(-ln_t);
+        for (int k = 0; k < 20; ++k) {
+            const double step = (std::log1p(z) - z - ln_t) * (1 + z) / z;
+            z += step;
+            if (!(std::fabs(step) > 0x1p-30 * z)) break;
+        }
+        return z;
+    }
+    const double ln_c = std::log(c);
+    double z = std::sqrt(2 * c);
+    for (int k = 0; k < 40; ++k) {
+        double P;
+        if (z < 1) {
+            double term = z * z / 2, sum = term;
+            for (int j = 3; term > 0x1p-56 * sum; ++j) sum += term *= z / j;
+            P = std::exp(-z) * sum;
+        } else {
+            P = 1 - std::exp(-z) * (1 + z);
+        }
+        // d ln P / dz = z exp(-z) / P
+        const double step = (ln_c - std::log(P)) * P / (z * std::exp(-z));
+        z += step;
+        if (!(std::fabs(step) > 0x1p-30 * z)) break;
+    }
+    return z;
+}
+
 // |x| from z = beta |x|^R (general kind): (z/beta)^a.
 double magnitude(const Law& law, double z) {
     const double r = z / law.beta;
@@ -250,6 +287,7 @@ double quantile_magnitude(const Law& law, double q) {
     switch (law.kind) {
         case Law::laplace: return -std::log(t) / law.beta;
         case Law::normal: return sf::normal_upper_quantile(t) * inv_sqrt2 / law.sqrt_beta;
+        case Law::square: return magnitude(law, square_root_of_mass(t, c, central));
         case Law::spread: {
             // y with Q = t: from the leading term erfc(y)/2, then Newton steps on the
             // expansion, whose slope is that of the leading term to O(1/sqrt(a)).
