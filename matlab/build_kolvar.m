@@ -106,8 +106,10 @@ end
 
 function lists = read_lists(files)
 % The lists set(NAME item ...) of the files, one a line, each a cell of words; an
-% item ${NAME} stands for the words of a list set before it, a quoted item for
-% the text inside the quotes.
+% item ${NAME} stands for the words of a list set before it, a pattern DIR/*.cpp
+% for the units of DIR (relative to the project root, in the order of their
+% names), a quoted item for the text inside the quotes (never a pattern).
+root = fileparts(fileparts(files{1}));
 lists = struct();
 for f = 1:numel(files)
   text = fileread(files{f});
@@ -118,6 +120,10 @@ for f = 1:numel(files)
       ref = regexp(item{1}, '^\$\{(\w+)\}$', 'tokens', 'once');
       if ~isempty(ref)
         words = [words, lists.(ref{1})];
+      elseif any(item{1} == '*') && item{1}(1) ~= '"'
+        found = dir(fullfile(root, item{1}));
+        names = sort({found.name});
+        words = [words, strcat(fileparts(item{1}), '/', names)];
       else
         words = [words, regexprep(item{1}, '^"(.*)"$', '$1')];
       end

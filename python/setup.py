@@ -40,15 +40,21 @@ version = (ROOT / "VERSION").read_text().strip()
 
 def cmake_lists():
     """The one-line lists set(NAME items...) of the files LISTS, each a list of
-    words; an item ${OTHER} stands for the words of that list, a quoted item for
-    the text inside the quotes."""
+    words; an item ${OTHER} stands for the words of that list, a pattern DIR/*.cpp
+    for the units of DIR (relative to ROOT, in the order of their names), a quoted
+    item for the text inside the quotes (never a pattern)."""
     lists = {}
     for name in LISTS:
         for m in re.finditer(r"^set\((\w+) ([^\n]*)\)\s*$", (ROOT / name).read_text(), re.M):
             words = []
             for item in m.group(2).split():
                 ref = re.fullmatch(r"\$\{(\w+)\}", item)
-                words += lists[ref.group(1)] if ref else [item.strip('"')]
+                if ref:
+                    words += lists[ref.group(1)]
+                elif "*" in item and not item.startswith('"'):
+                    words += sorted(p.relative_to(ROOT).as_posix() for p in ROOT.glob(item))
+                else:
+                    words.append(item.strip('"'))
             lists[m.group(1)] = words
     return lists
 

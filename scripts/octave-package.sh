@@ -39,9 +39,10 @@ cp "$meta/INDEX" "$meta/NEWS" "$pkg/"
 cp "$root/LICENSE" "$pkg/COPYING"
 # cmake_list NAME: the items of the one-line list set(NAME items...) of
 # cmake/sources.cmake or cmake/ieee.cmake, with each ${OTHER} replaced by the items
-# of that list and the quotes of a quoted item taken off.
+# of that list, each pattern DIR/*.cpp by the units of DIR (in the order of their
+# names); a quoted list is the text inside the quotes.
 cmake_list() {
-  local value ref
+  local value ref item items units
   value=$(sed -n "s/^set($1 \\(.*\\))\$/\\1/p" "$root/cmake/sources.cmake" "$root/cmake/ieee.cmake")
   if [[ -z $value ]]; then
     echo "octave-package.sh: no list $1 in cmake/sources.cmake or cmake/ieee.cmake" >&2
@@ -51,8 +52,24 @@ cmake_list() {
     ref=${BASH_REMATCH[0]}
     value=${value//"$ref"/$(cmake_list "${BASH_REMATCH[1]}")}
   done
-  value=${value#\"}
-  echo "${value%\"}"
+  if [[ $value == \"*\" ]]; then
+    value=${value#\"}
+    echo "${value%\"}"
+    return
+  fi
+  if [[ $value == *\** ]]; then
+    units=()
+    read -r -a items <<<"$value"
+    for item in "${items[@]}"; do
+      if [[ $item == *\** ]]; then
+        units+=($(cd "$root" && LC_ALL=C compgen -G "$item" | LC_ALL=C sort))
+      else
+        units+=("$item")
+      fi
+    done
+    value=${units[*]}
+  fi
+  echo "$value"
 }
 read -r -a modules <<<"$(cmake_list KOLVAR_MODULES)"
 {

@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # The whole test suite: installs what is missing, builds everything (Linux modules,
 # Octave modules and package, Windows DLLs, fuzz targets, the Python package in a
-# virtual environment), runs every test, then builds and runs the unit, host and
-# Octave tests again with the code under AddressSanitizer and UndefinedBehaviorSanitizer.
+# virtual environment) and runs every test; then builds again with AddressSanitizer
+# and UndefinedBehaviorSanitizer and runs the tests that execute the sanitized code:
+# unit and command-line tests, the test hosts and the argument matrix on the
+# sanitized Linux modules, the Octave tests and the distribution functions on the
+# sanitized Octave modules (octave-cli with the sanitizer runtimes preloaded).  The
+# package, the demo and build_kolvar (which build plain modules of their own), the
+# checks of the plain builds and the memory tests are left out of that build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
