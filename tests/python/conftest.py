@@ -12,7 +12,7 @@ import numpy as np
 import pytest
 
 
-def _required_path(variable):
+def required_path(variable):
     value = os.environ.get(variable)
     if not value or not Path(value).exists():
         pytest.fail(f"{variable} must name the {variable[7:].lower()} (set by CTest); got {value!r}")
@@ -21,7 +21,7 @@ def _required_path(variable):
 
 @pytest.fixture(scope="session")
 def examples():
-    return _required_path("KOLVAR_EXAMPLES")
+    return required_path("KOLVAR_EXAMPLES")
 
 
 @pytest.fixture(scope="session")
@@ -30,7 +30,7 @@ def cli_fit(tmp_path_factory):
     for the samples x (a file, or numbers written to one with %.17g, which reads
     back to the same doubles) and the weights g.  It prints the shortest text that
     reads back to each double, so float() of it is its result exactly."""
-    cli = _required_path("KOLVAR_CLI")
+    cli = required_path("KOLVAR_CLI")
     folder = tmp_path_factory.mktemp("cli")
 
     def as_file(data, name):

@@ -7,6 +7,8 @@ import subprocess
 import sys
 from pathlib import Path
 
+from conftest import required_path
+
 import kolvar
 import kolvar._core
 
@@ -36,6 +38,20 @@ def test_constants():
     assert kolvar._core.max_samples == 2**31 - 1
 
 
+def test_version():
+    expected = required_path("KOLVAR_VERSION_FILE").read_text().strip()
+    assert kolvar.__version__ == expected
+
+
 def test_documented_examples():
-    failed, attempted = doctest.testmod(kolvar)
-    assert attempted > 0 and failed == 0
+    # The examples in the docstrings of the package and of everything it exports.
+    finder, runner = doctest.DocTestFinder(), doctest.DocTestRunner()
+    tests = finder.find(kolvar, "kolvar")
+    for name in kolvar.__all__:
+        tests += finder.find(getattr(kolvar, name), f"kolvar.{name}", globs={})
+    examples = 0
+    for test in tests:
+        examples += len(test.examples)
+        runner.run(test)
+    results = runner.summarize(verbose=False)
+    assert examples >= 8 and results.failed == 0, results

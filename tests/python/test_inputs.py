@@ -152,6 +152,10 @@ REFUSED_VECTORS = [
     ("booleans", np.array([True, False]), TypeError),
     ("dates", np.array(["2024-01-01"], dtype="datetime64[D]"), TypeError),
     ("dict", {1: 2.0}, TypeError),
+    # The data of a masked array hold a sentinel or uninitialised memory where masked.
+    ("masked sentinel", np.ma.masked_equal([1.0, -999.0, 2.0], -999.0), TypeError),
+    ("masked_all", np.ma.masked_all(5), TypeError),
+    ("masked, nothing masked", np.ma.masked_array([1.0, 2.0]), TypeError),
 ]
 X_MESSAGE = {kolvar: "kolvar needs a real vector as input", wkolvar: "wkolvar needs a real vector x as input"}
 
@@ -174,6 +178,15 @@ def test_refused_weights(label, bad, error):
         wkolvar(x64[:1], bad, "bad")  # g is checked before tol
 
 
+def test_masked_arrays_say_how():
+    with pytest.raises(TypeError, match=r"^kolvar needs a real vector as input \(x is a masked "
+                                        r"array; pass its unmasked values, x\.compressed\(\)"):
+        kolvar(np.ma.masked_all(5))
+    with pytest.raises(TypeError, match=r"^wkolvar needs a real vector g as input \(g is a masked "
+                                        r"array; pass its unmasked values, g\.compressed\(\)"):
+        wkolvar(x64, np.ma.masked_less(g64, 1.0))
+
+
 @pytest.mark.parametrize("g", [g64[:239], g64[:1], [1.0]], ids=["n-1", "1", "list of 1"])
 def test_weights_shorter_than_samples(g):
     with pytest.raises(ValueError, match=r"^wkolvar: g must have at least as many elements as x\.$"):
@@ -189,6 +202,7 @@ REFUSED_TOLERANCES = [
     ("complex", 1e-6 + 0j),
     ("bool", True),
     ("numpy bool", np.bool_(False)),
+    ("masked", np.ma.masked),
 ]
 
 

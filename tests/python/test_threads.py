@@ -8,9 +8,10 @@ import time
 from concurrent.futures import ThreadPoolExecutor
 
 import numpy as np
+import pytest
 from conftest import assert_same_fit
 
-from kolvar import kolvar, wkolvar
+from kolvar import fit, kolvar, wkolvar
 
 N = 10**6
 rng = np.random.default_rng(11)
@@ -24,24 +25,41 @@ def cores():
     return len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else os.cpu_count()
 
 
-def test_other_threads_run_during_a_fit():
+CLIPPED = np.clip(SAMPLES[1], -3.0, 3.0)
+# One call of each binding that fits: the drivers, and fit of exact and of censored
+# values.
+FITS = {
+    "kolvar": lambda: kolvar(SAMPLES[0]),
+    "wkolvar": lambda: wkolvar(SAMPLES[0], WEIGHTS),
+    "fit": lambda: fit(SAMPLES[0]),
+    "fit, censored": lambda: fit(CLIPPED, censored=np.abs(CLIPPED) == 3.0),
+}
+
+
+@pytest.mark.parametrize("label", FITS)
+def test_other_threads_run_during_a_fit(label):
     # The main thread notes the time at every turn of a loop while another thread
     # fits: with the GIL held for the whole fit, one gap would span it.
     done = threading.Event()
     span = []
+    failed = []
 
-    def fit():
+    def run():
         start = time.perf_counter()
-        kolvar(SAMPLES[0])
+        try:
+            FITS[label]()
+        except Exception as e:  # reported by the main thread
+            failed.append(e)
         span.append(time.perf_counter() - start)
         done.set()
 
-    worker = threading.Thread(target=fit)
+    worker = threading.Thread(target=run)
     ticks = [time.perf_counter()]
     worker.start()
     while not done.is_set():
         ticks.append(time.perf_counter())
     worker.join()
+    assert not failed, f"{label}: {failed[0]!r}"
     longest = max(np.diff(ticks))
     assert longest < span[0] / 4, f"a fit of {span[0]:.3f} s held the main thread for {longest:.3f} s"
 

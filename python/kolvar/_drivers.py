@@ -1,0 +1,239 @@
+"""kolvar and wkolvar: the drivers of the modules for MATLAB-compatible hosts, with
+their arguments checked and their messages worded as the modules word them."""
+
+import re
+
+from . import _checks, _core
+
+#: Absolute tolerance of the root finder when none is given: 2**-52.
+default_tolerance = _core.default_tolerance
+
+
+class _Messages:
+    """The messages of one module, from the modules' own table (_core.messages), in
+    Python's words: the argument slots named as in Python (TOL becomes tol), and
+    the detail of a refusal appended to the text before its final full stop."""
+
+    def __init__(self, module):
+        self._text = {slot: re.sub(r"\bTOL\b", "tol", text)
+                      for slot, text in _core.messages[module].items() if text is not None}
+
+    def __getitem__(self, slot):
+        return self._text[slot]
+
+    def refuse(self, slot, joint):
+        """refuse(error_type, detail) for _checks: the message of slot with the
+        detail joined by joint, e.g. " ({})" or ", not {}"."""
+        text = self._text[slot]
+        return lambda kind, detail: kind(text[:-1] + joint.format(detail) + text[-1])
+
+
+_KOLVAR = _Messages("kolvar")
+_WKOLVAR = _Messages("wkolvar")
+
+
+def _samples(x, say):
+    a = _checks.vector(x, "x", say.refuse("x", " ({})"))
+    if a.size > _core.max_samples:
+        raise ValueError(say["too_long"])
+    return a
+
+
+def _tolerance(tol, say):
+    return _checks.real_scalar(tol, say.refuse("tolerance", ", not {}"))
+
+
+def kolvar(x, tol=default_tolerance):
+    """Maximum-likelihood fit of the exponential-power density.
+
+    Fits the zero-centred exponential-power (generalized Gaussian) density
+
+        p(x) = R * beta**(1/R) / (2 * Gamma(1/R)) * exp(-beta * |x|**R)
+
+    to the samples `x` by maximum likelihood and returns the exponent `R` and the
+    rate `beta` that maximises the likelihood for that `R`.
+
+    Parameters
+    ----------
+    x : array_like
+        The samples: real numbers (any float or integer dtype, converted to
+        float64) in an array with at most one dimension longer than 1 -- a 1-D
+        array, a row or a column, or a scalar for one sample.  Lists, tuples and
+        buffers are taken as numpy.asarray takes them.  `x` is never written.
+    tol : float, optional
+        Absolute tolerance of the root finder for `R`: a real scalar (int, float,
+        numpy real scalar or 0-d array).  Default ``2**-52``.
+
+    Returns
+    -------
+    R : float
+        The exponent: 2 for normal data, 1 for Laplace data; at most 20.
+    beta : float
+        The rate for that exponent.
+
+    Raises
+    ------
+    ValueError
+        `x` is empty, has more than one dimension longer than 1, or has more than
+        2147483647 elements.
+    TypeError
+        `x` is not an array of real numbers (complex, boolean, string, object,
+        None, a masked array: pass ``x.compressed()``), or `tol` is not a real
+        scalar.
+    MemoryError
+        The working arrays cannot be had: two float64 per sample, and a float64
+        copy of `x` unless it is one already (aligned, contiguous, native byte
+        order).
+
+    See Also
+    --------
+    wkolvar : the same fit with a weight for each sample.
+    fit : the fit with intervals, of rounded and censored data too.
+    scipy_params : the fitted density as a scipy.stats.gennorm.
+
+    Notes
+    -----
+    For a given `R` the likelihood is largest at ``beta(R) = N / (R * S0)`` with
+    ``S0 = sum(|x_i|**R)``.  With that rate, the derivative of the negative
+    log-likelihood with respect to `R` is
+
+        D(R) = -N/R - N*psi(1/R)/R**2 + N*ln(beta(R))/R**2 + beta(R) * S1,
+
+    ``S1 = sum(|x_i|**R * ln|x_i|)``, ``psi`` the digamma function; `R` is its
+    root.  It is bracketed among the trial exponents ``0.05 * 1.6180339887**k``
+    (0.05, 0.0809..., up to 16.09984471304164) by the first at which D is
+    positive, and refined by Brent's method until the bracket is within
+    ``2**-51 * R + tol/2`` (a `tol` of 0, negative or NaN leaves the relative part
+    alone).
+
+    Special cases:
+
+    - D positive at none of the trial exponents: ``R = 20``, the cap, with
+      ``beta = N / (20 * sum(|x_i|**20))``.  Evenly spread (uniform-like) data and a
+      single sample end there.
+    - D already positive at 0.05 (extremely heavy tails): the root is sought
+      between 0 and 0.05 and returned.
+    - A sample 0 adds its limit 0 to both sums (``|x|**R * ln|x| -> 0``) and counts
+      in N, so data with exact zeros fit like other data.  All samples 0:
+      ``R = 20``, ``beta = inf``.
+    - A NaN sample gives ``R = 20`` and ``beta = nan``; an infinite one ``R = 20``
+      and ``beta = 0``.
+
+    The results are those of the kolvar module and of the command-line fitter on
+    the same doubles, bit for bit.  The fit releases the GIL.
+
+    Examples
+    --------
+    >>> import numpy as np
+    >>> from kolvar import kolvar
+    >>> x = np.random.default_rng(1).standard_normal(100_000)
+    >>> R, beta = kolvar(x)          # normal data: R = 2, beta = 1/(2 sigma**2)
+    >>> round(R, 1), round(beta, 1)
+    (2.0, 0.5)
+    >>> kolvar([0.5, -1.0, 1.0, -0.5])[0]     # evenly spread: the cap
+    20.0
+    """
+    try:
+        xa = _samples(x, _KOLVAR)
+        t = _tolerance(tol, _KOLVAR)
+        return _core.kolvar(_checks.float64(xa), t)
+    except MemoryError as e:  # the conversion of x, its copy or the working arrays
+        raise MemoryError(_KOLVAR["no_memory"]) from e
+
+
+def wkolvar(x, g=None, tol=default_tolerance):
+    """Weighted maximum-likelihood fit of the exponential-power density.
+
+    Fits the density of `kolvar`,
+
+        p(x) = R * beta**(1/R) / (2 * Gamma(1/R)) * exp(-beta * |x|**R),
+
+    to the samples `x`, sample ``x[i]`` counting with the weight ``g[i]``, and
+    returns the exponent `R` and the rate `beta` that maximises the weighted
+    likelihood for that `R`.
+
+    Parameters
+    ----------
+    x : array_like
+        The samples, as for `kolvar`: real numbers with at most one dimension
+        longer than 1, converted to float64, never written.
+    g : array_like, optional
+        The weights, of the same kind as `x`, in either orientation, with at least
+        as many elements as `x`: ``g[i]`` weighs ``x[i]`` (in storage order) and
+        the elements after the ``x.size``-th are neither converted nor read.
+        Without `g` (or with None) every sample weighs 1, which gives the result
+        of ``kolvar(x)`` up to rounding.  `g` is never written.
+    tol : float, optional
+        Absolute tolerance of the root finder for `R`: a real scalar.  Default
+        ``2**-52``.
+
+    Returns
+    -------
+    R : float
+        The exponent, at most 20.
+    beta : float
+        The rate for that exponent.
+
+    Raises
+    ------
+    ValueError
+        `x` or `g` is empty or has more than one dimension longer than 1, `x` has
+        more than 2147483647 elements, or `g` has fewer elements than `x`.
+    TypeError
+        `x` or `g` is not an array of real numbers (complex, boolean, string,
+        object, None, a masked array), or `tol` is not a real scalar.
+    MemoryError
+        The working arrays cannot be had: three float64 per sample (four without
+        `g`: the unit weights), and float64 copies of `x` and of the used part of
+        `g` unless they are such already.
+
+    See Also
+    --------
+    kolvar : every sample alike.
+    fit : the fit with intervals, of rounded and censored data too.
+    scipy_params : the fitted density as a scipy.stats.gennorm.
+
+    Notes
+    -----
+    The count N of `kolvar` becomes the weight sum ``W = sum(g_i)``: the rate for
+    a given `R` is ``beta(R) = W / (R * sum(g_i * |x_i|**R))`` and `R` is the root
+    of
+
+        D(R) = -W/R - W*psi(1/R)/R**2 + W*ln(beta(R))/R**2
+               + beta(R) * sum(g_i * |x_i|**R * ln|x_i|),
+
+    bracketed and refined as in `kolvar`, with the same special cases (the cap
+    20, a root below 0.05, zeros, NaN and infinite samples).  A weight 0 takes a
+    finite sample out of the sums (a NaN or infinite one still makes them NaN).
+    Integer weights give the fit of the data with each sample repeated that
+    often, up to rounding.  The weights are used as given, as by the module: a
+    negative one enters the sums with its sign, and the result is then no
+    maximum-likelihood fit (`fit` refuses negative and non-finite weights).
+
+    The results are those of the wkolvar module and of the command-line fitter
+    (``kolvar -w``) on the same doubles, bit for bit.  The fit releases the GIL.
+
+    Examples
+    --------
+    >>> import numpy as np
+    >>> from kolvar import kolvar, wkolvar
+    >>> v = np.round(np.random.default_rng(2).standard_normal(10_000), 2)
+    >>> values, counts = np.unique(v, return_counts=True)
+    >>> R, beta = wkolvar(values, counts)      # each distinct value once, weighted
+    >>> Rv, beta_v = kolvar(v)
+    >>> abs(R - Rv) < 1e-12 and abs(beta - beta_v) < 1e-12
+    True
+    """
+    try:
+        xa = _samples(x, _WKOLVAR)
+        n = xa.size
+        if g is not None:
+            g = _checks.vector(g, "g", _WKOLVAR.refuse("g", " ({})"))
+            if g.size < n:
+                raise ValueError(_WKOLVAR["g_short"])
+        t = _tolerance(tol, _WKOLVAR)
+        # The weights after the n-th are neither converted nor read.
+        gs = None if g is None else _checks.float64(g, n)
+        return _core.wkolvar(_checks.float64(xa), gs, t)
+    except MemoryError as e:  # the conversions, the copies or the working arrays
+        raise MemoryError(_WKOLVAR["no_memory"]) from e

@@ -1,0 +1,413 @@
+"""The likelihood of every kind of observation and its maximum, with confidence
+intervals: fit, nll, the result of a fit, its warnings, and the fitted density in
+scipy's parameters."""
+
+import dataclasses
+import functools
+import math
+import warnings
+
+import numpy as np
+
+from . import _checks, _core
+
+# The search's constants, as the core defines them.
+_CAP = _core.fit_cap
+_FIRST_TRIAL = _core.fit_first_trial
+
+
+class ZerosWarning(UserWarning):
+    """Exact zeros drove the fitted exponent towards 0 (below the first trial
+    exponent 0.05): a point mass at 0 has no density.  Rounded or quantized data
+    need the step of their grid, ``fit(x, resolution=step)``."""
+
+
+class CapWarning(UserWarning):
+    """The likelihood has no maximum below the cap R = 20 of the search: the data
+    are flatter than any exponential-power density, and R is the cap, not an
+    estimate."""
+
+
+def _refuser(function):
+    """refuse(error_type, text) for the arguments of function: the text, prefixed
+    with the function's name, as a sentence."""
+    return lambda kind, text: kind(f"kolvar.{function}: {text}.")
+
+
+def _scale(R, beta):
+    """beta**(-1/R), the scale of scipy.stats.gennorm: 0 for beta = inf, inf for
+    beta = 0."""
+    with np.errstate(divide="ignore", over="ignore", invalid="ignore"):
+        return float(np.power(np.float64(beta), -1.0 / np.float64(R)))
+
+
+def _observations(function, x, weights, censored, resolution, finite):
+    """(x, freq, censored, delta) as _core takes them, each array a float64 vector
+    (freq and censored None when absent), from the arguments of fit or nll; with
+    finite, x must hold no NaN or inf."""
+    refuse = _refuser(function)
+
+    def real_array(obj, name, kinds=_checks.REAL_KINDS, what="an array of real numbers"):
+        return _checks.array(obj, name, lambda kind, d: refuse(kind, f"{name} must be {what} ({d})"),
+                             kinds)
+
+    xa = real_array(x, "x")
+    if xa.size == 0:
+        raise refuse(ValueError, "x is empty")
+    if xa.size > _core.max_samples:
+        raise refuse(ValueError, f"x has more than {_core.max_samples} elements")
+    xs = _checks.float64(xa)
+    if finite and not np.isfinite(xs).all():
+        bad = _checks.first_bad(np.isfinite(xs), "x", xs, xa.shape)
+        raise refuse(ValueError, f"x holds NaN or inf ({bad}); leave them out, e.g. "
+                                 "x[np.isfinite(x)]")
+
+    def same_shape(a, name):
+        if a.shape != xa.shape:
+            raise refuse(ValueError, f"{name} must have the shape of x, {xa.shape}, not {a.shape}")
+
+    freq = None
+    if weights is not None:
+        wa = real_array(weights, "weights")
+        same_shape(wa, "weights")
+        freq = _checks.float64(wa)
+        ok = (freq >= 0) & (freq < np.inf)  # NaN fails both
+        if not ok.all():
+            bad = _checks.first_bad(ok, "weights", freq, xa.shape)
+            raise refuse(ValueError, f"weights must be non-negative and finite ({bad})")
+
+    marks = None
+    if censored is not None:
+        what = "an array of booleans or 0/1 values"
+        ca = real_array(censored, "censored", "b" + _checks.REAL_KINDS, what)
+        same_shape(ca, "censored")
+        if ca.dtype.kind != "b":
+            ok = ((ca == 0) | (ca == 1)).reshape(-1)
+            if not ok.all():
+                bad = _checks.first_bad(ok, "censored", _checks.float64(ca), xa.shape)
+                raise refuse(ValueError, f"censored must be booleans or 0/1 values ({bad})")
+        # Nothing censored is the plain fit.
+        if ca.any():
+            marks = _checks.float64(ca.astype(np.float64, copy=False))
+
+    delta = 0.0
+    if resolution is not None:
+        delta = _checks.real_scalar(resolution, lambda kind, d: refuse(
+            kind, f"resolution must be a positive finite number (None for exact values), not {d}"))
+        if not 0 < delta < np.inf:
+            raise refuse(ValueError, "resolution must be a positive finite number "
+                                     f"(None for exact values), not {delta!r}")
+    return xs, freq, marks, delta
+
+
+@dataclasses.dataclass(frozen=True, eq=False, repr=False)
+class FitResult:
+    """The maximum-likelihood fit of the exponential-power density, as `fit`
+    returns it.
+
+    Attributes
+    ----------
+    R, beta : float
+        The exponent and the rate.
+    scale : float
+        ``beta**(-1/R)``, the scale of ``scipy.stats.gennorm`` with shape `R`.
+    ci : ndarray, shape (2, 2)
+        The ``100*(1 - alpha)`` % confidence bounds: rows lower and upper, columns
+        `R` and `beta` (``ci[:, 0]`` the interval of R), as MATLAB lays them out.
+    cov : ndarray, shape (2, 2)
+        The covariance of the estimates of (R, beta), the inverse of the observed
+        information.
+    nll : float
+        The negative log-likelihood at (R, beta).
+    n : float
+        The number of observations: the sum of the weights.
+    status : str
+        How the fit ended: ``'interior'`` (a maximum inside the search range),
+        ``'cap'`` (no maximum below R = 20: R is the cap) or ``'zeros'`` (exact
+        zeros drove R below 0.05).
+    alpha : float
+        The level of `ci`.
+    dist : scipy.stats frozen distribution
+        ``scipy.stats.gennorm(R, scale=scale)``, the fitted density (imports
+        scipy when first used).
+    """
+
+    R: float
+    beta: float
+    scale: float
+    ci: np.ndarray
+    cov: np.ndarray
+    nll: float
+    n: float
+    status: str
+    alpha: float
+
+    @functools.cached_property
+    def dist(self):
+        from scipy import stats
+
+        return stats.gennorm(self.R, scale=self.scale)
+
+    def __repr__(self):
+        level = f"{100 * (1 - self.alpha):.6g} %"
+        rows = [f"FitResult(status={self.status!r}, n={self.n:.10g}, nll={self.nll:.10g})"]
+        for k, name in enumerate(("R", "beta")):
+            lo, hi = self.ci[:, k]
+            rows.append(f"  {name:<5} = {getattr(self, name):<12.6g} {level} interval "
+                        f"[{lo:.6g}, {hi:.6g}]")
+        rows.append(f"  scale = {self.scale:.6g}")
+        return "\n".join(rows)
+
+
+def _frozen(a):
+    a.setflags(write=False)
+    return a
+
+
+def fit(x, weights=None, *, censored=None, resolution=None, alpha=0.05):
+    """Maximum-likelihood fit of the exponential-power density to every kind of
+    observation, with confidence intervals.
+
+    Fits the zero-centred exponential-power (generalized Gaussian) density
+
+        p(x) = R * beta**(1/R) / (2 * Gamma(1/R)) * exp(-beta * |x|**R)
+
+    to exact values, to values known only to their cell on a grid of step
+    `resolution` (rounded or quantized data), and to censored values known only
+    to lie beyond a bound; each observation counts with its weight.
+
+    Parameters
+    ----------
+    x : array_like
+        The observations: real numbers (any float or integer dtype, converted to
+        float64) of any shape, every element fitted; finite.  A scalar is one
+        observation.  Never written.
+    weights : array_like, optional
+        The weight (frequency) of each observation, of the shape of `x`:
+        non-negative and finite; an observation of weight 0 is left out.  Default:
+        every observation 1.
+    censored : array_like, optional
+        Booleans (or 0/1 values) of the shape of `x`: True where the true value
+        lies at or beyond ``x[i]``, away from 0 (``|X| >= |x[i]|``, same sign),
+        as for data clipped at a bound.  Default: none censored.
+    resolution : float, optional
+        The step of the grid of rounded data: ``x[i]`` stands for the cell
+        ``[x[i] - resolution/2, x[i] + resolution/2]`` and a censored one for
+        what lies beyond the inner edge of its cell.  A positive finite number;
+        None (default) for exact values.
+    alpha : float, optional
+        The level of the confidence intervals, between 0 and 1 (default 0.05:
+        95 % intervals).
+
+    Returns
+    -------
+    FitResult
+        With the attributes `R`, `beta`, `scale`, `ci` (rows lower and upper,
+        columns R and beta), `cov`, `nll`, `n`, `status` and `dist`, the frozen
+        ``scipy.stats.gennorm``.
+
+    Raises
+    ------
+    TypeError
+        An argument is not of a type it may have: an array that is not of real
+        numbers (complex, string, object), a masked array, a bool or string for a
+        number.
+    ValueError
+        `x` is empty, has more than 2147483647 elements or holds NaN or inf;
+        `weights` or `censored` does not have the shape of `x`; a weight is
+        negative or not finite; a censoring mark is not 0 or 1; `resolution` is
+        not positive and finite; `alpha` is not between 0 and 1; or there is
+        nothing to fit: every weight 0, every sample 0, every sample in the cell
+        of 0 at this resolution.
+    MemoryError
+        The working memory cannot be had.
+
+    Warns
+    -----
+    ZerosWarning
+        Exact zeros drove R towards 0: the data want a `resolution`.
+    CapWarning
+        No maximum below the cap R = 20.
+
+    See Also
+    --------
+    nll : the negative log-likelihood and covariance at given parameters.
+    kolvar, wkolvar : the exponent and rate alone.
+
+    Notes
+    -----
+    Exact values without censoring give the `R` and `beta` of ``kolvar(x)``, or
+    with weights of ``wkolvar`` on the observations of positive weight, bit for
+    bit; other kinds of observation are fitted by Newton or trust-region steps in
+    (log R, log scale), R kept at or below the cap 20.  The covariance `cov` is
+    the inverse of the observed information, the Hessian of the negative
+    log-likelihood in (R, beta) at the maximum; the intervals are normal on
+    ``log R`` and ``log beta``,
+    ``R * exp(-+ z * sqrt(cov[0, 0]) / R)`` with ``z`` the normal quantile at
+    ``1 - alpha/2``, so that both bounds are positive.  The numbers are those of
+    Octave's and MATLAB's ``ggdfit`` on the same doubles: all call the same C++
+    core.  The fit releases the GIL.
+
+    Examples
+    --------
+    >>> import numpy as np
+    >>> import kolvar
+    >>> rng = np.random.default_rng(1)
+    >>> x = rng.laplace(0.0, 1.0, 10_000)    # R = 1, beta = 1
+    >>> res = kolvar.fit(x)
+    >>> res.status, bool(res.ci[0, 0] < 1 < res.ci[1, 0])
+    ('interior', True)
+    >>> (res.R, res.beta) == kolvar.kolvar(x)
+    True
+    >>> q = np.round(2 * x) / 2              # rounded to steps of 0.5
+    >>> r = kolvar.fit(q, resolution=0.5)
+    >>> round(r.R, 1), round(r.beta, 1)
+    (1.0, 1.0)
+    """
+    refuse = _refuser("fit")
+    try:
+        xs, freq, marks, delta = _observations("fit", x, weights, censored, resolution, True)
+        a = _checks.real_scalar(alpha, lambda kind, d: refuse(
+            kind, f"alpha must be a number between 0 and 1, not {d}"))
+        if not 0 < a < 1:
+            raise refuse(ValueError, f"alpha must be a number between 0 and 1, not {a!r}")
+        R, beta, value, cov, ci, count, status = _core.fit(xs, freq, marks, delta, a)
+    except MemoryError as e:
+        raise MemoryError("kolvar.fit: not enough memory for the working arrays.") from e
+    if status == "nothing":
+        raise refuse(ValueError, "nothing to fit: no observation tells anything of R and "
+                                 "beta (every weight 0, every sample 0, or every sample in "
+                                 "the cell of 0 at this resolution)")
+    if status == "zeros":
+        zeros = xs == 0
+        count_zeros = np.count_nonzero(zeros) if freq is None else freq[zeros].sum()
+        warnings.warn(f"kolvar.fit: {count_zeros:g} exact zeros drove R towards 0 (R = {R:.3g}, "
+                      f"below the first trial exponent {_FIRST_TRIAL:g}): a point mass at 0 has "
+                      "no density. Rounded or quantized data need the step of their grid: "
+                      "fit(x, resolution=step).", ZerosWarning, stacklevel=2)
+    elif status == "cap":
+        warnings.warn(f"kolvar.fit: the likelihood has no maximum below the cap R = {_CAP:g} of "
+                      "the search: the data are flatter than any exponential-power density "
+                      f"(evenly spread or bounded data, or very few), and R = {_CAP:g} is the "
+                      "cap, not an estimate. Data on a coarse grid need its step, "
+                      "fit(x, resolution=step); bounded data (uniform-like) need another "
+                      "family.", CapWarning, stacklevel=2)
+    return FitResult(R=R, beta=beta, scale=_scale(R, beta), ci=_frozen(ci), cov=_frozen(cov),
+                     nll=value, n=count, status=status, alpha=a)
+
+
+def nll(params, x, weights=None, *, censored=None, resolution=None):
+    """Negative log-likelihood of the exponential-power density, and the covariance
+    of the estimates, at given parameters.
+
+    Parameters
+    ----------
+    params : array_like
+        ``(R, beta)``: two real numbers.
+    x, weights, censored, resolution
+        The observations, as for `fit` (here `x` may hold inf or NaN, which the
+        likelihood answers in IEEE values).
+
+    Returns
+    -------
+    nll : float
+        ``-sum(w_i * log L_i)`` with ``L_i`` the density of an exact value, the
+        probability of a cell, or of the tail beyond a censored value.
+    cov : ndarray, shape (2, 2)
+        The inverse of the observed information, the Hessian of `nll` in
+        (R, beta): the covariance of the estimates of R and beta when (R, beta)
+        is the maximum.
+
+    Raises
+    ------
+    TypeError, ValueError
+        As for `fit`, and `params` is not two real numbers.
+    MemoryError
+        The working memory cannot be had.
+
+    Notes
+    -----
+    Where R or beta is not positive and finite, `nll` and `cov` are NaN.  For
+    exact values,
+
+        nll = -(N*log(R) + N/R*log(beta) - N*log(2) - N*lgamma(1/R)
+                - beta * sum(w_i * |x_i|**R)),   N = sum(w_i).
+
+    The numbers are those of ``ggdlike`` in Octave and MATLAB.
+
+    Examples
+    --------
+    >>> import math
+    >>> import kolvar
+    >>> value, cov = kolvar.nll((2.0, 0.5), [0.0, 1.0, -1.0])   # N(0, 1)
+    >>> math.isclose(value, 1.5 * math.log(2 * math.pi) + 1.0)
+    True
+    """
+    refuse = _refuser("nll")
+    what = "two real numbers (R, beta)"
+    p = _checks.array(params, "params", lambda kind, d: refuse(kind, f"params must be {what} ({d})"))
+    if p.size != 2 or (p.ndim > 1 and max(p.shape) != 2):
+        raise refuse(ValueError, f"params must be {what}, not of shape {p.shape}")
+    R, beta = (float(v) for v in p.reshape(-1))
+    try:
+        xs, freq, marks, delta = _observations("nll", x, weights, censored, resolution, False)
+        value, cov = _core.likelihood(xs, freq, marks, delta, R, beta)
+    except MemoryError as e:
+        raise MemoryError("kolvar.nll: not enough memory for the working arrays.") from e
+    return value, cov
+
+
+def scipy_params(R, beta):
+    """The fitted density in the parameters of scipy.stats.gennorm.
+
+    scipy.stats.gennorm(shape, loc, scale) has the density
+    ``shape / (2 * scale * Gamma(1/shape)) * exp(-|(x - loc)/scale|**shape)``, which
+    is the exponential-power density of `kolvar` for ``shape = R``, ``loc = 0``
+    and ``scale = beta**(-1/R)``.  The tuple reaches the pdf, cdf, ppf, rvs and
+    the rest of scipy's distribution methods.
+
+    Parameters
+    ----------
+    R : float
+        The exponent, as `kolvar` and `wkolvar` return it: a positive finite real
+        number (int, float, numpy real scalar or 0-d array).
+    beta : float
+        The rate: a real number >= 0, inf allowed (the rates of the fit of all
+        samples 0 and of data with an infinite sample).
+
+    Returns
+    -------
+    shape : float
+        `R`.
+    loc : float
+        0.0.
+    scale : float
+        ``beta**(-1/R)``: 0 for ``beta = inf``, inf for ``beta = 0``.
+
+    Raises
+    ------
+    TypeError
+        `R` or `beta` is not a real number (a bool, string, complex number,
+        None, sequence or masked value).
+    ValueError
+        `R` is not positive and finite, or `beta` is negative or NaN (the fit of
+        data with a NaN sample), or an int beyond the float64 range.
+
+    Examples
+    --------
+    >>> from scipy import stats
+    >>> from kolvar import scipy_params
+    >>> scipy_params(2.0, 0.5)           # the standard normal density
+    (2.0, 0.0, 1.4142135623730951)
+    >>> dist = stats.gennorm(*scipy_params(2.0, 0.5))
+    >>> round(float(dist.std()), 12), round(float(dist.cdf(1.96)), 4)
+    (1.0, 0.975)
+    """
+    refuse = _refuser("scipy_params")
+    r = _checks.real_scalar(R, lambda kind, d: refuse(kind, f"R must be a real number, not {d}"))
+    b = _checks.real_scalar(beta, lambda kind, d: refuse(kind, f"beta must be a real number, not {d}"))
+    if not 0 < r < math.inf:
+        raise refuse(ValueError, f"R must be positive and finite, not {r!r}")
+    if not b >= 0:  # NaN too
+        raise refuse(ValueError, f"beta must be non-negative (inf allowed), not {b!r}")
+    return (r, 0.0, _scale(r, b))
