@@ -1,19 +1,266 @@
-// Placeholder: the likelihood of every kind of observation and its fit.
+// The likelihood of every kind of observation and its maximum: see likelihood.hpp.
+//
+// Everything is computed on the distinct observations in units of a power of two near
+// the largest magnitude (cells.hpp), so that data c*x with c a power of two give the
+// same R bit for bit and beta scaled by c^-R; nll gains (exact count) * ln c.
+//
+// The maximum: for exact values without censoring the drivers' fit.  Otherwise Newton
+// steps in theta = (ln R, ln s), where R and s are far less correlated than R and
+// beta, from the weighted fit of the magnitudes (the cell of 0 at delta/4) with R kept
+// in [0.1, 10]: an indefinite Hessian is shifted to be positive definite, a step is cut
+// to at most 1 in each coordinate and at the cap R = 20, and halved until nll does not
+// rise.  The search ends when a step is below 1e-12 (or, taken, below 1e-10), after a
+// step whose predicted gain is below the rounding of nll (taken without comparison),
+// when no halving helps, or after 100 steps of at most 40 halvings each; NaN counts as
+// no improvement.
+//
+// Covariance: avar is the inverse of the Hessian of nll in (R, beta), formed from the
+// Hessian M in theta as J M^-1 J' with J = d(R, beta)/d theta, M corrected by the
+// gradient terms that the change of variables adds away from a maximum.  The intervals
+// come from the same matrix in (ln R, ln beta), so that a beta far outside the range of
+// doubles squared still has one.
+
 #include "estimator/likelihood.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
+#include <vector>
+
+#include "estimator/cells.hpp"
+#include "estimator/drivers.hpp"
+#include "numerics/special.hpp"
 
 namespace kolvar_estimator {
+namespace {
 
-Likelihood ggd_likelihood(const Observations&, double, double) {
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    return {nan, {{nan, nan}, {nan, nan}}};
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double ln2 = 0x1.62e42fefa39efp-1;  // 0.6931471805599453
+
+constexpr int most_steps = 100;
+constexpr int most_halvings = 40;
+constexpr double converged_step = 1e-12;  // in ln R and ln s
+constexpr double taken_step = 1e-10;
+constexpr double largest_step = 1;
+constexpr double noise = 0x1p-50;  // relative rounding of a sum of many terms
+constexpr double start_lowest = 0.1, start_highest = 10;  // the start's exponent range
+
+// Covariance of (R, beta) and of (ln R, ln beta) at R, w = ln beta (true units) from
+// nll's derivatives d in theta.
+struct Covariance {
+    double avar[2][2];
+    double log_var[2][2];
+};
+
+Covariance covariance(const Derivatives& d, double R, double w) {
+    const double gv = d.g[1];
+    const double gR = (d.g[0] + w * gv / R) / R;  // dnll/dR
+    const double c = gv / R;                      // -beta dnll/dbeta
+    const double M00 = d.H[0][0] - gR * R + c * w * (w + 1);
+    const double M01 = d.H[0][1] - c * R * (w + 1);
+    const double M11 = d.H[1][1] + c * R * R;
+    const double det = M00 * M11 - M01 * M01;
+    const double i00 = M11 / det, i01 = -M01 / det, i11 = M00 / det;
+    Covariance out;
+    // d(ln R, ln beta)/d theta = [1 0; w -R]
+    out.log_var[0][0] = i00;
+    out.log_var[0][1] = out.log_var[1][0] = w * i00 - R * i01;
+    out.log_var[1][1] = w * (w * i00 - R * i01) - R * (w * i01 - R * i11);
+    const double beta = std::exp(w);
+    out.avar[0][0] = R * R * out.log_var[0][0];
+    out.avar[0][1] = out.avar[1][0] = (R * beta) * out.log_var[0][1];
+    out.avar[1][1] = (beta * out.log_var[1][1]) * beta;
+    return out;
 }
 
-Estimate ggd_fit(const Observations&, double) {
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    return {nan, nan, nan, {{nan, nan}, {nan, nan}}, {{nan, nan}, {nan, nan}}, nan,
-            FitStatus::nothing};
+bool valid_delta(double delta) { return delta >= 0 && delta < HUGE_VAL; }
+
+// ln beta in the data set's units 2^k: beta' = beta 2^(k R).
+double scaled(double w, double R, int k) { return w + R * (k * ln2); }
+double unscaled(double w, double R, int k) { return w - R * (k * ln2); }
+
+// The start: the weighted fit of the magnitudes, the cell of 0 at delta/4.  A kind
+// of more than start_values distinct magnitudes is thinned to that many blocks of
+// neighbours (they are sorted), each the magnitude in its middle with the block's
+// count: the start only has to lie near the maximum.
+constexpr std::size_t start_values = 16384;
+
+void start(const DataSet& data, double& R, double& w) {
+    std::vector<double> v, c;
+    const auto take = [&](const std::vector<Distinct>& list, double shift, double lowest) {
+        const std::size_t n = list.size();
+        const std::size_t block = (n + start_values - 1) / start_values;
+        for (std::size_t i = 0; i < n; i += block) {
+            const std::size_t end = std::min(n, i + block);
+            double count = 0;
+            for (std::size_t j = i; j < end; ++j) count += list[j].count;
+            v.push_back(std::max(std::fabs(list[(i + end) / 2].m) + shift, lowest));
+            c.push_back(count);
+        }
+    };
+    if (data.zeros != 0) {
+        v.push_back(0);
+        c.push_back(data.zeros);
+    }
+    take(data.exact, 0, 0);
+    take(data.cells, 0, data.delta / 4);
+    take(data.tails, data.delta / 2, 0);
+    double beta;
+    R = wkolvar(v.data(), c.data(), static_cast<int>(v.size()), default_tolerance, &beta);
+    if (!(R >= start_lowest)) R = start_lowest;
+    if (R > start_highest) R = start_highest;
+    double W = 0, S = 0;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        W += c[i];
+        S += c[i] * std::pow(v[i], R);
+    }
+    w = std::log(W / (R * S));
+}
+
+// One Newton step in theta from derivatives d, before the line search.
+void newton_step(const Derivatives& d, bool at_cap, double step[2]) {
+    double H00 = d.H[0][0], H01 = d.H[0][1], H11 = d.H[1][1];
+    const double mean = (H00 + H11) / 2;
+    const double spread = std::hypot((H00 - H11) / 2, H01);
+    const double lowest = mean - spread, highest = mean + spread;
+    if (!(lowest > 0)) {
+        // Shift an indefinite Hessian to be positive definite.
+        const double shift = -lowest + 1e-3 * std::max(std::fabs(highest), 1.0);
+        H00 += shift;
+        H11 += shift;
+    }
+    const double det = H00 * H11 - H01 * H01;
+    step[0] = -(H11 * d.g[0] - H01 * d.g[1]) / det;
+    step[1] = -(H00 * d.g[1] - H01 * d.g[0]) / det;
+    if (at_cap && step[0] > 0) {  // at the cap, only the scale moves
+        step[0] = 0;
+        step[1] = -d.g[1] / H11;
+    }
+    const double longest = std::max(std::fabs(step[0]), std::fabs(step[1]));
+    if (longest > largest_step) {
+        step[0] *= largest_step / longest;
+        step[1] *= largest_step / longest;
+    }
+}
+
+struct Point {
+    double R, w;
+};
+
+// theta + t * step from (R, w), the exponent kept at or below the cap.
+Point moved(const Point& p, const double step[2], double t) {
+    const double top = std::log(fit_cap);
+    const double u = std::log(p.R) + t * step[0];
+    const double R = u >= top ? fit_cap : std::exp(u);
+    // v = -w/R, so w' = -R' (v + t dv)
+    return {R, (R / p.R) * p.w - R * (t * step[1])};
+}
+
+// The maximum of the likelihood of data, from its start.
+Point newton(const DataSet& data, Point p, Derivatives& d) {
+    d = log_likelihood(data, p.R, p.w, true);
+    for (int k = 0; k < most_steps; ++k) {
+        double step[2];
+        newton_step(d, p.R == fit_cap, step);
+        // Cut at the cap.
+        const double room = std::log(fit_cap) - std::log(p.R);
+        double t = 1;
+        if (step[0] > room) t = room / step[0];
+        const double size = t * std::max(std::fabs(step[0]), std::fabs(step[1]));
+        if (!(size > converged_step)) break;  // converged, or NaN
+        // A step whose predicted gain is below the rounding of nll is taken as it is:
+        // no comparison of values could judge it.
+        const double gain = -t * (d.g[0] * step[0] + d.g[1] * step[1]) / 2;
+        const bool last = gain <= noise * std::fabs(d.nll);
+        bool improved = false;
+        for (int h = 0; h < most_halvings; ++h, t /= 2) {
+            const Point q = moved(p, step, t);
+            const Derivatives e = log_likelihood(data, q.R, q.w, true);
+            if (e.nll <= d.nll || (last && std::isfinite(e.nll))) {
+                p = q;
+                d = e;
+                improved = true;
+                break;
+            }
+        }
+        if (!improved || last || t * std::max(std::fabs(step[0]), std::fabs(step[1])) <= taken_step) {
+            break;
+        }
+    }
+    return p;
+}
+
+}  // namespace
+
+Likelihood ggd_likelihood(const Observations& obs, double R, double beta) {
+    Likelihood out{nan, {{nan, nan}, {nan, nan}}};
+    if (!(R > 0 && R < HUGE_VAL && beta > 0 && beta < HUGE_VAL) || !valid_delta(obs.delta)) {
+        return out;
+    }
+    const DataSet data = data_set(obs);
+    const int k = data.scale_exponent;
+    const double w = std::log(beta);
+    const Derivatives d = log_likelihood(data, R, scaled(w, R, k), true);
+    out.nll = d.nll + data.exact_count * (k * ln2);
+    const Covariance c = covariance(d, R, w);
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j) out.avar[i][j] = c.avar[i][j];
+    return out;
+}
+
+Estimate ggd_fit(const Observations& obs, double alpha) {
+    Estimate e{nan, nan, nan, {{nan, nan}, {nan, nan}}, {{nan, nan}, {nan, nan}}, nan,
+               FitStatus::nothing};
+    if (!valid_delta(obs.delta)) return e;
+    const DataSet data = data_set(obs);
+    e.count = data.count;
+    if (!data.informative) return e;
+    const int k = data.scale_exponent;
+
+    double R, w;  // w = ln beta in the data set's units
+    Derivatives d;
+    if (data.cells.empty() && data.tails.empty() && obs.n <= static_cast<std::size_t>(max_samples)) {
+        double beta;
+        if (!obs.freq) {
+            R = kolvar(obs.x, static_cast<int>(obs.n), default_tolerance, &beta);
+        } else {
+            // Observations of frequency 0 are left out: they would add 0 * ln 0.
+            std::vector<double> x, g;
+            for (std::size_t i = 0; i < obs.n; ++i) {
+                if (obs.freq[i] != 0) {
+                    x.push_back(obs.x[i]);
+                    g.push_back(obs.freq[i]);
+                }
+            }
+            R = wkolvar(x.data(), g.data(), static_cast<int>(x.size()), default_tolerance, &beta);
+        }
+        e.beta = beta;
+        w = scaled(std::log(beta), R, k);
+        d = log_likelihood(data, R, w, true);
+    } else {
+        Point p;
+        start(data, p.R, p.w);
+        p = newton(data, p, d);
+        R = p.R;
+        w = p.w;
+        e.beta = std::exp(unscaled(w, R, k));
+    }
+    e.R = R;
+    e.nll = d.nll + data.exact_count * (k * ln2);
+    const double log_beta = unscaled(w, R, k);
+    const Covariance c = covariance(d, R, log_beta);
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j) e.avar[i][j] = c.avar[i][j];
+    e.status = R == fit_cap                       ? FitStatus::cap
+               : R < fit_first_trial && data.zeros != 0 ? FitStatus::zeros
+                                                        : FitStatus::interior;
+    const double z = alpha > 0 && alpha < 1 ? kolvar_numerics::normal_upper_quantile(alpha) : nan;
+    const double se_R = std::sqrt(c.log_var[0][0]), se_beta = std::sqrt(c.log_var[1][1]);
+    e.ci[0][0] = R * std::exp(-z * se_R);
+    e.ci[1][0] = R * std::exp(z * se_R);
+    e.ci[0][1] = std::exp(log_beta - z * se_beta);
+    e.ci[1][1] = std::exp(log_beta + z * se_beta);
+    return e;
 }
 
 }  // namespace kolvar_estimator

@@ -1,0 +1,419 @@
+// The data set of distinct observations and its log-likelihood: see cells.hpp.
+//
+// Derivatives.  With u = ln R, v = ln s and lambda = ln z = R (ln m - ln s):
+//   d lambda/du = lambda, d lambda/dv = -R, d a/du = -a.
+// Exact value: l = b(u, v) - z with b = u - v - ln 2 - ln Gamma(a),
+//   b_u = 1 + a psi(a), b_uu = -a psi(a) - a^2 psi'(a), b_v = -1;
+//   (-z)_u = -z lambda, (-z)_v = R z, (-z)_uu = -z lambda (1 + lambda),
+//   (-z)_uv = R z (1 + lambda), (-z)_vv = -R^2 z.
+// A quadrature node is an exact value at the node.  A tail term f(a, lambda) = ln P or
+// ln Q has f_lambda = +-z gamma_a(z)/P or Q in closed form and f_a, f_aa from
+// gamma_tails.hpp, and
+//   f_ll = f_l (a - z - f_l),   f_al = f_l (lambda - psi(a) - f_a).
+// A probability made of several terms sum sigma_k exp(f_k) has the gradient
+// sum pi_k grad f_k and the Hessian sum pi_k (H_k + g_k g_k') - g g', pi_k its shares.
+
+#include "estimator/cells.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "estimator/gamma_tails.hpp"
+
+namespace kolvar_estimator {
+namespace {
+
+constexpr double ln2 = 0x1.62e42fefa39efp-1;  // 0.6931471805599453
+
+// Gauss-Legendre rules on [-1, 1], the non-negative nodes with their weights (each
+// node is taken with both signs).
+struct Node {
+    double x, w;
+};
+constexpr Node gauss2[] = {
+    {0x1.279a74590331cp-1, 0x1.0000000000000p+0},  // 0.57735026918962576 1
+};
+constexpr Node gauss4[] = {
+    {0x1.5c23fd9dd3dfcp-2, 0x1.4de5f840c24cap-1},  // 0.33998104358485626 0.65214515486254614
+    {0x1.b8e6dbcf63985p-1, 0x1.64340f7e7b66bp-2},  // 0.86113631159405258 0.34785484513745386
+};
+constexpr Node gauss8[] = {
+    {0x1.77ac94f3c7345p-3, 0x1.736360b199343p-2},  // 0.1834346424956498 0.36268378337836198
+    {0x1.0d129583284b4p-1, 0x1.413c50a255615p-2},  // 0.52553240991632899 0.31370664587788729
+    {0x1.97e4ab249f41ep-1, 0x1.c76fb531d2b96p-3},  // 0.79666647741362674 0.22238103445337447
+    {0x1.ebab1cb0acc67p-1, 0x1.9ea1d04ca0374p-4},  // 0.96028985649753623 0.10122853629037626
+};
+constexpr Node gauss16[] = {
+    {0x1.852bd6676a9f9p-4, 0x1.83feae80e4dfcp-3},  // 0.09501250983763744 0.1894506104550685
+    {0x1.205cae642337cp-2, 0x1.75f8c77e0c00fp-3},  // 0.28160355077925891 0.18260341504492359
+    {0x1.d50259a43a772p-2, 0x1.5a6ebbb5a75fcp-3},  // 0.45801677765722739 0.16915651939500254
+    {0x1.3c5a466d5e8b8p-1, 0x1.325f61bca3cbfp-3},  // 0.61787624440264375 0.14959598881657673
+    {0x1.82c45dda4726bp-1, 0x1.fe7af2bad386ap-4},  // 0.75540440835500303 0.12462897125553387
+    {0x1.bb3403514e483p-1, 0x1.85c4ee79cc258p-4},  // 0.86563120238783174 0.095158511682492785
+    {0x1.e39f56616f9b0p-1, 0x1.fdfb1a2c1265dp-5},  // 0.94457502307323258 0.062253523938647893
+    {0x1.fa92c264d787ep-1, 0x1.bcddab4b7c211p-6},  // 0.98940093499164993 0.027152459411754095
+};
+
+// A rule and the largest narrowness kappa (below) for which it keeps the cell's
+// probability to about 1e-16: its error is about 12 (kappa/4)^(2n) for n nodes.
+struct Rule {
+    const Node* nodes;
+    int half;  // number of non-negative nodes
+    double most_kappa;
+};
+constexpr Rule rules[] = {
+    {gauss2, 1, 2.1e-4},
+    {gauss4, 2, 0.03},
+    {gauss8, 4, 0.34},
+    {gauss16, 8, 1.17},
+};
+// The midpoint rule with its leading correction, delta p(m) (1 + delta^2 p''/(24 p)),
+// is of the order of the two-node rule with an error 2.25 times as large.
+constexpr double corrected_midpoint_kappa = 1.4e-4;
+
+// Narrowness of a cell of relative width eps = delta/m at z = (m/s)^R: eps over the
+// relative distance r from m within which the density keeps to a factor e (at most the
+// distance 1 to the branch point 0 of t^R):
+//   z (((1 + r)^R) - 1) = 1,   r = expm1(log1p(1/z) / R).
+// The bound r >= ln 2 / (R max(1, z)) decides the tiny cells without logarithms.
+double narrowness(double eps, double R, double z, bool exact_radius) {
+    if (!exact_radius) return eps * std::max(1.0, R * std::max(1.0, z) / ln2);
+    const double r = std::expm1(std::log1p(1 / z) / R);
+    return eps / std::min(1.0, r);
+}
+
+// Gradient and Hessian in (u, v) of one term of a log-likelihood.
+struct Grad {
+    double g[2];
+    double h[3];  // uu, uv, vv
+};
+
+// Accumulates count * (l, grad l, Hess l).
+struct Sum {
+    double L = 0;
+    double g[2] = {0, 0};
+    double h[3] = {0, 0, 0};
+    void add(double count, double l, const Grad& d) {
+        L += count * l;
+        g[0] += count * d.g[0];
+        g[1] += count * d.g[1];
+        for (int k = 0; k < 3; ++k) h[k] += count * d.h[k];
+    }
+};
+
+// One term sigma exp(f) of a probability, with f's derivatives.
+struct Term {
+    double sign;
+    double f;
+    Grad d;
+};
+
+// ln sum_k sign_k exp(f_k) with its derivatives; terms[0] the largest positive term.
+double log_sum(const Term* terms, int n, Grad& out) {
+    const double top = terms[0].f;
+    double rest = 0;
+    double share[3];
+    share[0] = 1;
+    for (int k = 1; k < n; ++k) {
+        share[k] = terms[k].sign * std::exp(terms[k].f - top);
+        rest += share[k];
+    }
+    const double total = 1 + rest;
+    out = Grad{{0, 0}, {0, 0, 0}};
+    for (int k = 0; k < n; ++k) {
+        const double pi = share[k] / total;
+        const Grad& d = terms[k].d;
+        out.g[0] += pi * d.g[0];
+        out.g[1] += pi * d.g[1];
+        out.h[0] += pi * (d.h[0] + d.g[0] * d.g[0]);
+        out.h[1] += pi * (d.h[1] + d.g[0] * d.g[1]);
+        out.h[2] += pi * (d.h[2] + d.g[1] * d.g[1]);
+    }
+    out.h[0] -= out.g[0] * out.g[0];
+    out.h[1] -= out.g[0] * out.g[1];
+    out.h[2] -= out.g[1] * out.g[1];
+    return top + std::log1p(rest);
+}
+
+// The parameters of one evaluation.
+struct Point {
+    double R;
+    double w;
+    Shape s;
+    bool derivatives;
+};
+
+// ln P(a, z) or ln Q(a, z) at t (ln t = log_t) with its derivatives in (u, v); f the
+// value when it is known already.
+Term tail_term(const Point& p, double sign, double log_t, bool upper,
+               const double* f = nullptr) {
+    const double lambda = p.R * log_t + p.w;
+    const double z = std::exp(lambda);
+    Term t{sign, f ? *f : log_tail(p.s, z, lambda, upper), {{0, 0}, {0, 0, 0}}};
+    if (!p.derivatives) return t;
+    const TailInA e = tail_in_a(p.s, z, lambda, upper, t.f);
+    const double a = p.s.a, R = p.R;
+    // z gamma_a(z) / (P or Q), in logarithms
+    const double fl = (upper ? -1 : 1) * std::exp(a * lambda - z - p.s.log_gamma - t.f);
+    const double fll = fl * (a - z - fl);
+    const double fal = fl * (lambda - p.s.digamma - e.f_a);
+    t.d.g[0] = -a * e.f_a + lambda * fl;
+    t.d.g[1] = -R * fl;
+    t.d.h[0] = a * a * e.f_aa - 2 * a * lambda * fal + lambda * lambda * fll + a * e.f_a +
+               lambda * fl;
+    t.d.h[1] = a * R * fal - R * lambda * fll - R * fl;
+    t.d.h[2] = R * R * fll;
+    return t;
+}
+
+// A term of value exp(0) = 1 and no derivatives.
+constexpr Term one{1, 0, {{0, 0}, {0, 0, 0}}};
+
+// ln of the probability of a cell [lo, hi] from tail probabilities, minus nothing
+// (the 1/2 of the mirrored side is added by the caller).
+double wide_cell(const Point& p, double lo, double hi, Grad& d) {
+    Term terms[2];
+    if (lo < 0) {  // the cell holds 0: P(|X| <= -lo) + P(|X| <= hi)
+        const Term a = tail_term(p, 1, std::log(hi), false);
+        if (lo == -hi) {
+            d = a.d;
+            return a.f + ln2;
+        }
+        const Term b = tail_term(p, 1, std::log(-lo), false);
+        terms[0] = a.f >= b.f ? a : b;
+        terms[1] = a.f >= b.f ? b : a;
+        return log_sum(terms, 2, d);
+    }
+    const double log_hi = std::log(hi);
+    if (lo == 0) {  // P(hi)
+        const Term t = tail_term(p, 1, log_hi, false);
+        d = t.d;
+        return t.f;
+    }
+    const double log_lo = std::log(lo);
+    const double lambda_lo = p.R * log_lo + p.w, lambda_hi = p.R * log_hi + p.w;
+    const double p_hi = log_tail(p.s, std::exp(lambda_hi), lambda_hi, false);
+    const double q_lo = log_tail(p.s, std::exp(lambda_lo), lambda_lo, true);
+    if (p_hi < q_lo) {  // P(hi) - P(lo)
+        terms[0] = tail_term(p, 1, log_hi, false, &p_hi);
+        terms[1] = tail_term(p, -1, log_lo, false);
+    } else {  // Q(lo) - Q(hi)
+        terms[0] = tail_term(p, 1, log_lo, true, &q_lo);
+        terms[1] = tail_term(p, -1, log_hi, true);
+    }
+    return log_sum(terms, 2, d);
+}
+
+// ln of the quadrature sum over the cell, without the density's common part b and
+// the factor delta/2: ln sum_i w_i exp(-z_i), with the derivatives of that sum.
+double narrow_cell(const Point& p, const Rule& rule, double eps, double lambda_m, double z_m,
+                   Grad& d) {
+    const double R = p.R;
+    double total = 0;
+    double g0 = 0, g1 = 0, h0 = 0, h1 = 0, h2 = 0;
+    for (int k = 0; k < rule.half; ++k) {
+        for (const double side : {-1.0, 1.0}) {
+            const double log_ratio = std::log1p(side * rule.nodes[k].x * eps / 2);
+            const double dz = z_m * std::expm1(R * log_ratio);  // z_i - z_m
+            const double q = rule.nodes[k].w * std::exp(-dz);
+            const double lambda = lambda_m + R * log_ratio;
+            const double z = z_m + dz;
+            const double zl = z * lambda;
+            const double a0 = -zl, a1 = R * z;  // gradient of -z_i
+            total += q;
+            g0 += q * a0;
+            g1 += q * a1;
+            h0 += q * (-zl * (1 + lambda) + a0 * a0);
+            h1 += q * (R * z * (1 + lambda) + a0 * a1);
+            h2 += q * (-R * R * z + a1 * a1);
+        }
+    }
+    d.g[0] = g0 / total;
+    d.g[1] = g1 / total;
+    d.h[0] = h0 / total - d.g[0] * d.g[0];
+    d.h[1] = h1 / total - d.g[0] * d.g[1];
+    d.h[2] = h2 / total - d.g[1] * d.g[1];
+    return std::log(total) - z_m;
+}
+
+// ln(1 + C), C = delta^2 p''(m) / (24 p(m)) = (eps^2/24) A (A - R + 1) with A = R z,
+// the correction of the midpoint rule, with its derivatives in (u, v):
+//   A_u = A (1 + lambda), A_v = -R A, A_uu = A_u (1 + lambda) + A lambda,
+//   A_uv = -R A (2 + lambda), A_vv = R^2 A.
+double midpoint_correction(double R, double eps, double z, double lambda, bool derivatives,
+                           Grad& d) {
+    const double eta = eps * eps / 24;
+    const double A = R * z;
+    const double k = 2 * A - R + 1;
+    const double C = eta * A * (A - R + 1);
+    if (!derivatives) return std::log1p(C);
+    const double Au = A * (1 + lambda), Av = -R * A;
+    const double Auu = Au * (1 + lambda) + A * lambda, Auv = -R * A * (2 + lambda), Avv = R * R * A;
+    const double Cu = eta * (Au * k - A * R), Cv = eta * Av * k;
+    const double Cuu = eta * (2 * Au * Au + Auu * k - 2 * Au * R - A * R);
+    const double Cuv = eta * (2 * Au * Av + Auv * k - Av * R);
+    const double Cvv = eta * (2 * Av * Av + Avv * k);
+    const double q = 1 / (1 + C);
+    d.g[0] = Cu * q;
+    d.g[1] = Cv * q;
+    d.h[0] = Cuu * q - d.g[0] * d.g[0];
+    d.h[1] = Cuv * q - d.g[0] * d.g[1];
+    d.h[2] = Cvv * q - d.g[1] * d.g[1];
+    return std::log1p(C);
+}
+
+// ln m of each entry.
+void take_logarithms(std::vector<Distinct>& v) {
+    for (Distinct& d : v) d.log_m = std::log(std::fabs(d.m));
+}
+
+// Sorts by magnitude and merges equal magnitudes, summing their frequencies in order.
+void merge(std::vector<Distinct>& v) {
+    std::sort(v.begin(), v.end(),
+              [](const Distinct& x, const Distinct& y) { return x.m < y.m; });
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        if (out > 0 && v[out - 1].m == v[i].m) {
+            v[out - 1].count += v[i].count;
+        } else {
+            v[out++] = v[i];
+        }
+    }
+    v.resize(out);
+    take_logarithms(v);
+}
+
+}  // namespace
+
+DataSet data_set(const Observations& obs) {
+    DataSet data;
+    const double delta = obs.delta;
+    double largest = delta > 0 ? delta : 0;
+    for (std::size_t i = 0; i < obs.n; ++i) {
+        const double f = obs.freq ? obs.freq[i] : 1;
+        if (f != 0) largest = std::max(largest, std::fabs(obs.x[i]));
+    }
+    // A power of two near the largest magnitude: every scaled value is exact.
+    if (largest > 0 && std::isfinite(largest)) data.scale_exponent = std::ilogb(largest);
+    const int k = data.scale_exponent;
+    data.delta = delta > 0 ? std::ldexp(delta, -k) : 0;
+    const bool any_censored = obs.censored != nullptr;
+    (data.delta > 0 ? data.cells : data.exact).reserve(obs.n);
+    if (any_censored) data.tails.reserve(obs.n);
+    for (std::size_t i = 0; i < obs.n; ++i) {
+        const double f = obs.freq ? obs.freq[i] : 1;
+        data.count += f;
+        if (f == 0) continue;  // left out, whatever its value
+        const double m = std::ldexp(std::fabs(obs.x[i]), -k);
+        if (obs.censored && obs.censored[i] != 0) {
+            data.tails.push_back({data.delta > 0 ? m - data.delta / 2 : m, 0, f});
+        } else if (data.delta > 0) {
+            data.cells.push_back({m, 0, f});
+            if (m >= data.delta / 2) data.informative = true;
+        } else {
+            data.exact_count += f;
+            if (m == 0) {
+                data.zeros += f;
+            } else {
+                data.exact.push_back({m, 0, f});
+                data.informative = true;
+            }
+        }
+    }
+    take_logarithms(data.exact);  // one exp each costs less than a sort
+    merge(data.cells);
+    merge(data.tails);
+    return data;
+}
+
+Derivatives log_likelihood(const DataSet& data, double R, double w, bool derivatives) {
+    const double a = 1 / R;
+    const Point p{R, w, shape_of(a), derivatives};
+    const double b = std::log(R) + a * w - ln2 - p.s.log_gamma;  // ln density at 0
+    const Grad db{{1 + a * p.s.digamma, -1},
+                  {-a * p.s.digamma - a * a * p.s.trigamma, 0, 0}};
+
+    // Densities at a point: sum of counts, of count z, count z lambda, count z lambda^2.
+    double n_density = data.zeros, Sz = 0, Szl = 0, Szll = 0;
+    double constant = 0;  // the widths of the cells taken as densities
+    for (const Distinct& e : data.exact) {
+        const double lambda = R * e.log_m + w;
+        const double z = std::exp(lambda);
+        n_density += e.count;
+        Sz += e.count * z;
+        Szl += e.count * (z * lambda);
+        Szll += e.count * (z * lambda * lambda);
+    }
+
+    Sum sum;
+    const double delta = data.delta;
+    const double log_half_delta = std::log(delta / 2);
+    for (const Distinct& c : data.cells) {
+        const double lo = c.m - delta / 2, hi = c.m + delta / 2;
+        Grad d;
+        if (lo > 0) {
+            const double eps = delta / c.m;
+            const double lambda = R * c.log_m + w;
+            const double z = std::exp(lambda);
+            if (narrowness(eps, R, z, false) <= corrected_midpoint_kappa) {
+                // density at the centre times the width, and the correction
+                n_density += c.count;
+                constant += c.count * (log_half_delta + ln2);
+                Sz += c.count * z;
+                Szl += c.count * (z * lambda);
+                Szll += c.count * (z * lambda * lambda);
+                const double l = midpoint_correction(R, eps, z, lambda, derivatives, d);
+                if (l != 0) sum.add(c.count, l, d);
+                continue;
+            }
+            const double kappa = narrowness(eps, R, z, true);
+            const Rule* rule = nullptr;
+            for (const Rule& r : rules) {
+                if (kappa <= r.most_kappa) {
+                    rule = &r;
+                    break;
+                }
+            }
+            if (rule) {
+                n_density += c.count;
+                constant += c.count * log_half_delta;
+                sum.add(c.count, narrow_cell(p, *rule, eps, lambda, z, d), d);
+                continue;
+            }
+        }
+        sum.add(c.count, wide_cell(p, lo, hi, d) - ln2, d);
+    }
+
+    for (const Distinct& t : data.tails) {
+        Grad d{{0, 0}, {0, 0, 0}};
+        if (t.m > 0) {  // Q(a, z_e) / 2
+            const Term q = tail_term(p, 1, t.log_m, true);
+            sum.add(t.count, q.f - ln2, q.d);
+        } else if (t.m < 0) {  // (1 + P(a, z_|e|)) / 2
+            const Term terms[2] = {one, tail_term(p, 1, t.log_m, false)};
+            const double l = log_sum(terms, 2, d);
+            sum.add(t.count, l - ln2, d);
+        } else {
+            sum.add(t.count, -ln2, d);
+        }
+    }
+
+    const double L = n_density * b - Sz + constant + sum.L;
+    Derivatives out;
+    out.nll = -L;
+    if (!derivatives) {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        out.g[0] = out.g[1] = nan;
+        out.H[0][0] = out.H[0][1] = out.H[1][0] = out.H[1][1] = nan;
+        return out;
+    }
+    out.g[0] = -(n_density * db.g[0] - Szl + sum.g[0]);
+    out.g[1] = -(n_density * db.g[1] + R * Sz + sum.g[1]);
+    out.H[0][0] = -(n_density * db.h[0] - Szl - Szll + sum.h[0]);
+    out.H[0][1] = out.H[1][0] = -(R * (Sz + Szl) + sum.h[1]);
+    out.H[1][1] = -(-R * R * Sz + sum.h[2]);
+    return out;
+}
+
+}  // namespace kolvar_estimator

@@ -1,0 +1,63 @@
+#pragma once
+// The observations of one likelihood as distinct kinds and magnitudes with their
+// summed frequencies, in units of a power of two, and the log-likelihood of the
+// exponential-power density with its gradient and Hessian in theta = (ln R, ln s),
+// s = beta^(-1/R) the scale.
+//
+// The density is symmetric, so an observation depends on |x| alone:
+//   exact     ln p(m) = ln R - ln s - ln 2 - ln Gamma(a) - z,   a = 1/R, z = (m/s)^R;
+//   cell      ln of its probability [m - delta/2, m + delta/2]:
+//               narrow against the density there: Gauss-Legendre quadrature of the
+//               density over the cell with 1 to 16 nodes, in logarithms (a cell tiny
+//               against the scale costs one density);
+//               wide: (P(a, z_hi) - P(a, z_lo))/2 or (Q(a, z_lo) - Q(a, z_hi))/2,
+//               whichever has the smaller terms, (P(a, z_lo) + P(a, z_hi))/2 for the
+//               cell that holds 0; in logarithms, so below the smallest double too;
+//   tail      censored at m with inner edge e (m, or m - delta/2 with a resolution):
+//               Q(a, z_e)/2, or (1 + P(a, z_|e|))/2 when the edge lies beyond 0.
+// Shape derivatives of P and Q come from gamma_tails.hpp, those in z in closed form.
+
+#include <cstddef>
+#include <vector>
+
+#include "estimator/likelihood.hpp"
+
+namespace kolvar_estimator {
+
+// Observations of one kind: magnitude m (scaled), ln m, frequency.  Cells and tails
+// are distinct magnitudes, sorted, with their summed frequencies; exact values stay
+// as given (a density costs less than their sort).
+struct Distinct {
+    double m;
+    double log_m;
+    double count;
+};
+
+struct DataSet {
+    int scale_exponent = 0;     // values are |x| * 2^-scale_exponent
+    double delta = 0;           // the grid step, scaled
+    std::vector<Distinct> exact;  // m > 0, in the order given
+    double zeros = 0;           // summed frequency of exact zeros
+    std::vector<Distinct> cells;
+    std::vector<Distinct> tails;  // m is the inner edge e, signed (negative: beyond 0)
+    double count = 0;           // sum of every frequency
+    double exact_count = 0;     // sum of the frequencies of exact values, zeros included
+    bool informative = false;   // an exact value off 0 or a cell clear of 0
+};
+
+// The data set of obs; observations of frequency 0 are left out, whatever their value,
+// and every other frequency is taken as given (a negative one subtracts its term).
+// Throws std::bad_alloc.
+DataSet data_set(const Observations& obs);
+
+// nll = -sum count * ln(probability or density), with gradient g and Hessian H in
+// (ln R, ln s) when derivatives is set (otherwise they are NaN).  w = ln beta in the
+// data set's units.
+struct Derivatives {
+    double nll;
+    double g[2];
+    double H[2][2];
+};
+Derivatives log_likelihood(const DataSet& data, double R, double w, bool derivatives);
+
+}  // namespace kolvar_estimator

@@ -1,0 +1,117 @@
+// Shape derivatives of ln P(a, z) and ln Q(a, z): see gamma_tails.hpp.
+
+#include "estimator/gamma_tails.hpp"
+
+#include <cfloat>
+#include <cmath>
+
+#include "numerics/psi.hpp"
+#include "numerics/special.hpp"
+
+namespace kolvar_estimator {
+namespace {
+
+// A value with its first two derivatives in a.
+struct Jet {
+    double v, d1, d2;
+};
+
+Jet operator*(const Jet& x, const Jet& y) {
+    return {x.v * y.v, x.d1 * y.v + x.v * y.d1, x.d2 * y.v + 2 * x.d1 * y.d1 + x.v * y.d2};
+}
+
+Jet operator/(const Jet& x, const Jet& y) {
+    const double v = x.v / y.v;
+    const double d1 = (x.d1 - v * y.d1) / y.v;
+    return {v, d1, (x.d2 - 2 * d1 * y.d1 - v * y.d2) / y.v};
+}
+
+Jet operator+(const Jet& x, const Jet& y) { return {x.v + y.v, x.d1 + y.d1, x.d2 + y.d2}; }
+
+constexpr double tiny_change = 0x1p-54;  // relative change that ends a sum or a fraction
+constexpr int most_terms = 20000;
+
+// |change| small against |total| (or against 1 for a derivative that is near 0).
+bool settled(const Jet& change, const Jet& total) {
+    return std::fabs(change.v) <= tiny_change * std::fabs(total.v) &&
+           std::fabs(change.d1) <= tiny_change * (std::fabs(total.d1) + std::fabs(total.v)) &&
+           std::fabs(change.d2) <= tiny_change * (std::fabs(total.d2) + std::fabs(total.v));
+}
+
+// ln P and its shape derivatives from the series (z < a + 1).
+TailInA lower_series(const Shape& s, double z, double lambda) {
+    const double a = s.a;
+    Jet term{1, 0, 0};
+    Jet sum = term;
+    for (int n = 1; n <= most_terms; ++n) {
+        const double an = a + n;
+        const double q = z / an;  // the factor z / (a + n) and its derivatives in a
+        term = term * Jet{q, -q / an, 2 * q / (an * an)};
+        sum = sum + term;
+        if (an > z && settled(term, sum)) break;
+        if (!std::isfinite(sum.v)) break;
+    }
+    const double r1 = sum.d1 / sum.v;
+    return {a * lambda - z - (s.log_gamma + std::log(a)) + std::log(sum.v),
+            lambda - s.digamma1 + r1, -s.trigamma1 + sum.d2 / sum.v - r1 * r1};
+}
+
+// ln Q and its shape derivatives from Legendre's continued fraction (z >= a + 1),
+// evaluated by the modified Lentz method: h = 1/b0 * prod (c_i d_i).
+TailInA upper_fraction(const Shape& s, double z, double lambda) {
+    const double a = s.a;
+    Jet b{z + 1 - a, -1, 0};
+    Jet d = Jet{1, 0, 0} / b;
+    Jet c{1 / DBL_MIN, 0, 0};
+    Jet h = d;
+    for (int i = 1; i <= most_terms; ++i) {
+        const Jet an{-i * (i - a), static_cast<double>(i), 0};
+        b.v += 2;
+        d = Jet{1, 0, 0} / (an * d + b);
+        c = b + an / c;
+        const Jet del = d * c;
+        const Jet before = h;
+        h = h * del;
+        const Jet change{h.v - before.v, h.d1 - before.d1, h.d2 - before.d2};
+        if (settled(change, h) || !std::isfinite(h.v)) break;
+    }
+    const double r1 = h.d1 / h.v;
+    return {a * lambda - z - s.log_gamma + std::log(h.v), lambda - s.digamma + r1,
+            -s.trigamma + h.d2 / h.v - r1 * r1};
+}
+
+}  // namespace
+
+Shape shape_of(double a) {
+    const double a1 = a + 1;
+    return {a,
+            kolvar_numerics::log_gamma(a),
+            kolvar_numerics::psi(&a),
+            kolvar_numerics::trigamma(a),
+            kolvar_numerics::psi(&a1),
+            kolvar_numerics::trigamma(a1)};
+}
+
+double log_tail(const Shape& s, double z, double lambda, bool upper) {
+    const double a = s.a;
+    if (z >= DBL_MIN) {
+        return upper ? kolvar_numerics::log_gamma_q(a, z) : kolvar_numerics::log_gamma_p(a, z);
+    }
+    // z below the normal range: P = z^a / Gamma(a + 1) to the last bit, ln Q = -P.
+    const double log_p = a * lambda - (s.log_gamma + std::log(a));
+    return upper ? -std::exp(log_p) : log_p;
+}
+
+TailInA tail_in_a(const Shape& s, double z, double lambda, bool upper, double f) {
+    const double a = s.a;
+    const bool series = z < a + 1;
+    const TailInA e = series ? lower_series(s, z, lambda) : upper_fraction(s, z, lambda);
+    if (series != upper) return {f, e.f_a, e.f_aa};
+    // The other function: with F + G = 1, G' = -F' and G'' = -F'', so
+    // (ln G)' = -(F/G) (ln F)' and (ln G)'' = -(F/G) ((ln F)'' + (ln F)'^2) - (ln G)'^2.
+    const double ratio = std::exp(e.f - f);
+    const double g_a = -ratio * e.f_a;
+    return {f, g_a, -ratio * (e.f_aa + e.f_a * e.f_a) - g_a * g_a};
+}
+
+}  // namespace kolvar_estimator

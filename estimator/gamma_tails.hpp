@@ -1,0 +1,44 @@
+#pragma once
+// The shape derivatives of the regularized incomplete gamma functions
+//   P(a, z) = gamma(a, z) / Gamma(a),   Q(a, z) = 1 - P(a, z),
+// which the likelihood of cells and censored samples needs and no library offers:
+// d/da ln P, d2/da2 ln P (or the same of ln Q) at fixed z.  The values themselves
+// come from numerics/special.hpp; the derivatives are those of the series and the
+// continued fraction below, differentiated term by term (forward mode, exact for
+// the truncated expansion, no differences):
+//   z < a + 1   P = z^a e^-z / Gamma(a + 1) * sum_n z^n / ((a + 1) ... (a + n));
+//   otherwise   Q = z^a e^-z / Gamma(a) * 1 / (z + 1 - a - 1(1 - a) / (z + 3 - a - ...)),
+//               Legendre's continued fraction by the modified Lentz method.
+// Both end at relative changes below 2^-54 in the value and both derivatives, or after
+// 20000 terms (reached only for a beyond about 5e6, where the derivatives lose accuracy
+// but stay finite).  Measured against mpmath's differentiation of gammainc: see
+// tests/likelihood.
+
+namespace kolvar_estimator {
+
+// The gamma-function values of one shape a that the derivatives use.
+struct Shape {
+    double a;
+    double log_gamma;   // ln Gamma(a)
+    double digamma;     // psi(a)
+    double trigamma;    // psi'(a)
+    double digamma1;    // psi(a + 1)
+    double trigamma1;   // psi'(a + 1)
+};
+
+// The shape a = 1/R with its gamma-function values.
+Shape shape_of(double a);
+
+// f = ln P(a, z) (upper false) or ln Q(a, z) (upper true); lambda = ln z, z > 0
+// finite (z below the normal range is taken from lambda).
+double log_tail(const Shape& s, double z, double lambda, bool upper);
+
+// f with f_a = df/da and f_aa = d2f/da2 at fixed z, f as log_tail gives it.
+struct TailInA {
+    double f;
+    double f_a;
+    double f_aa;
+};
+TailInA tail_in_a(const Shape& s, double z, double lambda, bool upper, double f);
+
+}  // namespace kolvar_estimator

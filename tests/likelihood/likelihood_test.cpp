@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "estimator/drivers.hpp"
+#include "estimator/likelihood.hpp"
+
+namespace ke = kolvar_estimator;
+
+namespace {
+
+// n draws of the exponential-power density: |X|^R ~ Gamma(1/R, 1/beta), random sign.
+std::vector<double> draws(double R, double beta, int n, std::uint64_t seed) {
+    std::mt19937_64 rng(seed);
+    std::gamma_distribution<double> gamma(1 / R, 1 / beta);
+    std::bernoulli_distribution sign(0.5);
+    std::vector<double> x(n);
+    for (double& v : x) v = (sign(rng) ? -1 : 1) * std::pow(gamma(rng), 1 / R);
+    return x;
+}
+
+std::vector<double> rounded(const std::vector<double>& x, double delta) {
+    std::vector<double> q(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i) q[i] = std::round(x[i] / delta) * delta;
+    return q;
+}
+
+ke::Estimate fit(const std::vector<double>& x, double delta, const std::vector<double>* freq = nullptr,
+                 const std::vector<double>* censored = nullptr, double alpha = 0.05) {
+    ke::Observations obs;
+    obs.x = x.data();
+    obs.n = x.size();
+    obs.delta = delta;
+    obs.freq = freq ? freq->data() : nullptr;
+    obs.censored = censored ? censored->data() : nullptr;
+    return ke::ggd_fit(obs, alpha);
+}
+
+double se(const ke::Estimate& e, int i) { return std::sqrt(e.avar[i][i]); }
+
+}  // namespace
+
+TEST(Fit, ResolutionRecoversQuantizedData) {
+    const auto q = rounded(draws(0.7, 1, 20000, 8), 0.5);
+    const ke::Estimate e = fit(q, 0.5);
+    EXPECT_EQ(e.status, ke::FitStatus::interior);
+    EXPECT_LT(std::fabs(e.R - 0.7), 4 * se(e, 0));
+    EXPECT_LT(std::fabs(e.beta - 1), 4 * se(e, 1));
+    EXPECT_GT(se(e, 0), 0.005);
+    EXPECT_LT(se(e, 0), 0.05);
+    // The plain fit collapses on the zeros.
+    const ke::Estimate plain = fit(q, 0);
+    EXPECT_EQ(plain.status, ke::FitStatus::zeros);
+    EXPECT_LT(plain.R, ke::fit_first_trial);
+
+    // The distinct values with their counts, in another order, give the same fit.
+    std::map<double, double> counts;
+    for (const double v : q) counts[-v] += 1;
+    std::vector<double> u, c;
+    for (const auto& [v, n] : counts) {
+        u.push_back(-v);
+        c.push_back(n);
+    }
+    const ke::Estimate d = fit(u, 0.5, &c);
+    EXPECT_NEAR(d.R, e.R, 1e-9 * e.R);
+    EXPECT_NEAR(d.beta, e.beta, 1e-9 * e.beta);
+    EXPECT_NEAR(d.nll, e.nll, 1e-9 * e.nll);
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j) EXPECT_NEAR(d.ci[i][j], e.ci[i][j], 1e-9 * e.ci[i][j]);
+}
+
+TEST(Fit, VanishingResolutionIsThePlainFit) {
+    const auto x = draws(0.7, 1, 5000, 9);  // scale 1
+    const ke::Estimate plain = fit(x, 0);
+    const ke::Estimate cells = fit(x, 1e-6);
+    EXPECT_EQ(cells.status, ke::FitStatus::interior);
+    EXPECT_NEAR(cells.R, plain.R, 1e-9 * plain.R);
+    EXPECT_NEAR(cells.beta, plain.beta, 1e-9 * plain.beta);
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j)
+            EXPECT_NEAR(cells.avar[i][j], plain.avar[i][j], 1e-6 * std::fabs(plain.avar[i][j]));
+}
+
+namespace {
+// Draws clipped at the 99th percentile of their magnitudes, and the marks of the
+// clipped ones.
+void clipped(double R, int n, std::uint64_t seed, std::vector<double>& x, std::vector<double>& marks) {
+    x = draws(R, 1, n, seed);
+    std::vector<double> m(n);
+    for (int i = 0; i < n; ++i) m[i] = std::fabs(x[i]);
+    std::nth_element(m.begin(), m.begin() + n * 99 / 100, m.end());
+    const double top = m[n * 99 / 100];
+    marks.assign(n, 0);
+    for (int i = 0; i < n; ++i) {
+        if (std::fabs(x[i]) >= top) {
+            x[i] = std::copysign(top, x[i]);
+            marks[i] = 1;
+        }
+    }
+}
+}  // namespace
+
+TEST(Fit, CensoringRecoversClippedData) {
+    std::vector<double> x, marks;
+    clipped(0.8, 100000, 10, x, marks);
+    const ke::Estimate e = fit(x, 0, nullptr, &marks);
+    EXPECT_EQ(e.status, ke::FitStatus::interior);
+    EXPECT_LT(std::fabs(e.R - 0.8), 4 * se(e, 0));
+    EXPECT_LT(std::fabs(e.beta - 1), 4 * se(e, 1));
+    // Taken as exact, the clipped samples bias R upwards.
+    const ke::Estimate plain = fit(x, 0);
+    EXPECT_GT(plain.R - 0.8, 4 * se(plain, 0));
+    // Nothing censored: the modules' fit, bit for bit.
+    const std::vector<double> none(x.size(), 0);
+    const ke::Estimate same = fit(x, 0, nullptr, &none);
+    double beta;
+    const double R = kolvar(x.data(), static_cast<int>(x.size()), ke::default_tolerance, &beta);
+    EXPECT_EQ(same.R, R);
+    EXPECT_EQ(same.beta, beta);
+    EXPECT_EQ(plain.R, R);
+    EXPECT_EQ(plain.beta, beta);
+    std::vector<double> f(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i) f[i] = static_cast<double>(i % 4);
+    const ke::Estimate weighted = fit(x, 0, &f, &none);
+    std::vector<double> kept, g;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        if (f[i] != 0) {
+            kept.push_back(x[i]);
+            g.push_back(f[i]);
+        }
+    }
+    const double Rw = wkolvar(kept.data(), g.data(), static_cast<int>(kept.size()), ke::default_tolerance, &beta);
+    EXPECT_EQ(weighted.R, Rw);
+    EXPECT_EQ(weighted.beta, beta);
+}
+
+// The 95 % intervals of R and beta cover the truth in 93-97 % of 1000 replicates of
+// 400 samples, for exact values, cells and censored samples.
+TEST(Fit, IntervalsCover) {
+    const double R = 0.8, beta = 1;
+    int hits[3][2] = {};
+    for (int r = 0; r < 1000; ++r) {
+        std::vector<double> x, marks;
+        clipped(R, 400, 1000 + r, x, marks);
+        const ke::Estimate e[3] = {fit(draws(R, beta, 400, 5000 + r), 0),
+                                   fit(rounded(draws(R, beta, 400, 9000 + r), 0.5), 0.5),
+                                   fit(x, 0, nullptr, &marks)};
+        for (int k = 0; k < 3; ++k) {
+            hits[k][0] += e[k].ci[0][0] <= R && R <= e[k].ci[1][0];
+            hits[k][1] += e[k].ci[0][1] <= beta && beta <= e[k].ci[1][1];
+        }
+    }
+    for (int k = 0; k < 3; ++k) {
+        for (int i = 0; i < 2; ++i) {
+            std::printf("coverage kind %d parameter %d: %d\n", k, i, hits[k][i]);
+            EXPECT_GE(hits[k][i], 930) << "kind " << k << " parameter " << i;
+            EXPECT_LE(hits[k][i], 970) << "kind " << k << " parameter " << i;
+        }
+    }
+}
+
+// avar is the inverse of the Hessian of nll in (R, beta): against central differences
+// of nll at the maximum.
+TEST(Likelihood, AvarIsTheInverseHessian) {
+    std::vector<double> x, marks;
+    clipped(0.8, 20000, 11, x, marks);
+    const auto q = rounded(draws(0.7, 1, 20000, 12), 0.5);
+    const auto exact = draws(2.5, 3, 20000, 13);
+    struct Data {
+        const std::vector<double>* x;
+        double delta;
+        const std::vector<double>* marks;
+    };
+    for (const Data& data : {Data{&exact, 0, nullptr}, Data{&q, 0.5, nullptr}, Data{&x, 0, &marks}}) {
+        ke::Observations obs;
+        obs.x = data.x->data();
+        obs.n = data.x->size();
+        obs.delta = data.delta;
+        obs.censored = data.marks ? data.marks->data() : nullptr;
+        const ke::Estimate e = ke::ggd_fit(obs, 0.05);
+        const double p[2] = {e.R, e.beta};
+        const double h[2] = {1e-4 * e.R, 1e-4 * e.beta};
+        const auto nll = [&](double dR, double db) { return ke::ggd_likelihood(obs, p[0] + dR, p[1] + db).nll; };
+        double H[2][2];
+        for (int i = 0; i < 2; ++i) {
+            for (int j = 0; j < 2; ++j) {
+                const double ei[2] = {i == 0 ? h[0] : 0, i == 1 ? h[1] : 0};
+                const double ej[2] = {j == 0 ? h[0] : 0, j == 1 ? h[1] : 0};
+                H[i][j] = (nll(ei[0] + ej[0], ei[1] + ej[1]) - nll(ei[0] - ej[0], ei[1] - ej[1]) -
+                           nll(-ei[0] + ej[0], -ei[1] + ej[1]) + nll(-ei[0] - ej[0], -ei[1] - ej[1])) /
+                          (4 * h[i] * h[j]);
+            }
+        }
+        const double det = H[0][0] * H[1][1] - H[0][1] * H[1][0];
+        const double inv[2][2] = {{H[1][1] / det, -H[0][1] / det}, {-H[1][0] / det, H[0][0] / det}};
+        const ke::Likelihood l = ke::ggd_likelihood(obs, e.R, e.beta);
+        for (int i = 0; i < 2; ++i) {
+            for (int j = 0; j < 2; ++j) {
+                EXPECT_NEAR(e.avar[i][j], inv[i][j], 0.01 * std::fabs(inv[i][j])) << i << j << " delta " << data.delta;
+                EXPECT_NEAR(l.avar[i][j], e.avar[i][j], 1e-6 * std::fabs(e.avar[i][j]));
+            }
+        }
+        EXPECT_NEAR(l.nll, e.nll, 1e-12 * std::fabs(e.nll));
+    }
+}
+
+namespace {
+struct CellCase {
+    double R, beta, x, delta;
+    int censored;
+    double log_probability;
+};
+constexpr CellCase cell_cases[] = {
+#include "cells_reference.inc"
+};
+}  // namespace
+
+TEST(Likelihood, CellAndTailProbabilitiesMatchMpmath) {
+    const double one = 1;
+    for (const CellCase& c : cell_cases) {
+        const double mark = c.censored;
+        ke::Observations obs;
+        obs.x = &c.x;
+        obs.n = 1;
+        obs.freq = &one;
+        obs.censored = &mark;
+        obs.delta = c.delta;
+        const double got = -ke::ggd_likelihood(obs, c.R, c.beta).nll;
+        const double err = std::fabs(got - c.log_probability);
+        const bool tiny = c.log_probability < std::log(1e-300);
+        const double tol = tiny ? 1e-13 * std::fabs(c.log_probability) : 1e-12;
+        if (!(err <= tol) || getenv("SHOWALL"))
+        std::printf("R %a beta %g x %a delta %a cens %d: ref %.17g got %.17g err %.3g\n", c.R, c.beta, c.x, c.delta,
+                    c.censored, c.log_probability, got, err);
+        EXPECT_LE(err, tol);
+    }
+}
