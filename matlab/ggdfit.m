@@ -11,256 +11,148 @@ function [phat, pci] = ggdfit(x, varargin)
 %
 %       p(x) = R * beta^(1/R) / (2 * gamma(1/R)) * exp(-beta * abs(x)^R)
 %
-%   to the samples x and returns phat = [R beta] and 100*(1 - alpha) %
-%   confidence bounds pci = [R_lower beta_lower; R_upper beta_upper].  R is
-%   the exponent (2: normal, 1: Laplace), beta the rate; the scale-based
-%   form has s = beta^(-1/R), the scale of scipy.stats.gennorm with shape R.
+%   to the observations x by maximum likelihood and returns phat = [R beta]
+%   and 100*(1 - alpha) % confidence bounds pci = [R_lower beta_lower;
+%   R_upper beta_upper].  R is the exponent (2: normal, 1: Laplace), beta the
+%   rate; the scale-based form has s = beta^(-1/R), the scale of
+%   scipy.stats.gennorm with shape R.
 %
-%   phat is the result of kolvar(x), or of wkolvar(x, freq) when freq is
-%   given, bit for bit.  The bounds come from the normal approximation on
-%   the logarithms of R and beta, whose covariance is the inverse Fisher
-%   information (ggdlike), so both bounds are positive:
-%   R * exp(-+ z * se(R) / R) with z = sqrt(2) * erfcinv(alpha).
+%   Observations.  Each element of x is one of three kinds, and counts
+%   freq times:
+%     exact     the value x itself; it contributes its density p(x);
+%     cell      with 'Resolution', delta: x stands for the cell
+%               [x - delta/2, x + delta/2] of a grid of step delta (an image
+%               of integers: 1; 16-bit sound: 1; a transform of them: the
+%               step of its coefficients), which contributes its probability;
+%     censored  where censoring is true: the true value lies at or beyond x,
+%               away from 0 (abs(X) >= abs(x), with the sign of x; with a
+%               resolution, beyond the inner edge of its cell, abs(X) >=
+%               abs(x) - delta/2), e.g. a clipped sample; it contributes the
+%               probability of that tail.
+%   ggdfit maximizes the sum of freq .* log(contribution) (ggdlike gives it)
+%   over R and beta.
 %
-%   Quantized data.  With 'Resolution', delta each sample stands for the
-%   cell [x - delta/2, x + delta/2] of a grid of step delta (an image of
-%   integers: 1; sound of 16-bit integers: 1; a transform of them: the step
-%   of its coefficients), and ggdfit maximizes the likelihood of the cells,
+%   Exact samples without censoring give phat = kolvar(x), or wkolvar(x,
+%   freq) with the samples of frequency 0 left out, bit for bit.  Otherwise
+%   the maximum is found by Newton steps in log(R) and the logarithm of the
+%   scale, started from the plain fit, the exponent kept at or below the cap
+%   20 of the search.  A plain fit of quantized data fails: a point mass at 0
+%   has no density, and exact zeros drive the exponent towards 0 (kolvar then
+%   returns a collapsed R near 1e-16 by design); with 'Resolution' the cells
+%   have bounded probabilities, and as delta -> 0 the cell fit tends to the
+%   plain one.
 %
-%       sum(freq .* log(F(x + delta/2) - F(x - delta/2))),
-%
-%   F the cdf (ggdcdf), over R and beta by Newton's method on the distinct
-%   values and their counts, starting from the plain fit of the cells' mean
-%   magnitudes; pci then comes from the observed information of that
-%   likelihood.  A plain fit of such data fails: a point mass at 0 has no
-%   density, and exact zeros drive the exponent towards 0.  As delta -> 0
-%   the cell fit tends to the plain fit.
+%   The bounds come from the normal approximation on the logarithms of R and
+%   beta, with the covariance avar of ggdlike at phat (the inverse of the
+%   observed information), so both bounds are positive:
+%   R * exp(-+ z * se(R) / R), se(R) = sqrt(avar(1, 1)), z the upper
+%   alpha/2 quantile of the standard normal distribution; likewise for beta.
 %
 %   Arguments:
-%     x          the samples: a real numeric or logical array of any class
-%                and shape, all finite; every element is fitted, as x(:).
+%     x          the observations: a real numeric or logical array of any
+%                class and shape (sparse too), all finite; every element
+%                counts, as x(:).
 %     alpha      optional, between 0 and 1; default 0.05 (95 % bounds).
-%     censoring  optional; this fit knows no censoring, so censoring must be
-%                empty or all zero.
-%     freq       optional frequency of each sample, non-negative, one per
-%                element of x (a sample of frequency 0 is left out).
-%     delta      with 'Resolution': the step of the grid, a positive number.
+%     censoring  optional logical or 0/1 array of the size of x, true where
+%                the observation is censored.  Default: none.
+%     freq       optional frequency of each observation, finite and
+%                non-negative, one per element of x (a frequency of 0 leaves
+%                the observation out).  Default: all 1.
+%     delta      with 'Resolution': the step of the grid, a positive finite
+%                number.  Default: exact values.
 %   Empty alpha, censoring or freq take the defaults.  The name-value pair
-%   may also come straight after x: ggdfit(x, 'Resolution', 1).
+%   may also come straight after x: ggdfit(x, 'Resolution', 1).  phat and
+%   pci are single when x is single, double otherwise.
 %
 %   Warnings (the fit still returns):
-%     ggdfit:cap    R is at the cap 20 of the search: no maximum below it,
-%                   the data are flatter than any density of the family
-%                   (e.g. uniform data).
-%     ggdfit:zeros  exact zeros in x drove R towards 0 (below 0.05); the
-%                   remedy for quantized data is 'Resolution'.
+%     ggdfit:cap    R is at the cap 20 of the search: the likelihood has no
+%                   maximum below it, the data are flatter than any density
+%                   of the family (uniform data; clipped data not marked as
+%                   censored).
+%     ggdfit:zeros  exact zeros drove R towards 0, below the smallest trial
+%                   exponent 0.05; quantized data need 'Resolution'.
 %
-%   Example:
+%   Errors (each with the identifier shown):
+%     ggdfit:Usage          ggdfit needs the observations x.
+%     ggdfit:TooManyInputs  more than alpha, censoring and freq before the
+%                           option.
+%     ggdfit:BadX           x empty, complex, not numeric, or not finite.
+%     ggdfit:BadAlpha       alpha not a number between 0 and 1.
+%     ggdfit:BadCensoring   censoring not 0/1 or not of the size of x.
+%     ggdfit:BadFreq        freq negative, not finite, or of another length.
+%     ggdfit:BadOption      an option other than 'Resolution', or no value.
+%     ggdfit:BadResolution  delta not a positive finite number.
+%     ggdfit:NothingToFit   no observation tells anything of R and beta:
+%                           every frequency 0, or every sample 0, censored
+%                           at 0, or in the cell of 0.
+%     ggdfit:NoModule       the compiled module ggdcore is not on the path.
+%
+%   Examples:
 %     randn('state', 1);                    % in MATLAB: rng(1)
 %     x = randn(1e4, 1);
 %     [phat, pci] = ggdfit(x)               % R near 2, beta near 0.5
 %     q = round(10 * x);                    % quantized: 4 % zeros
+%     ggdfit(q)                             % warning ggdfit:zeros
 %     phat = ggdfit(q, 'Resolution', 1)     % R near 2, beta near 0.005
+%     % the 2x2 Haar detail of an image of integers is a multiple of 1
+%     im = round(100 + 20 * randn(256));
+%     d = im(1:2:end, 1:2:end) - im(2:2:end, 1:2:end) ...
+%         - im(1:2:end, 2:2:end) + im(2:2:end, 2:2:end);
+%     phat = ggdfit(d, 'Resolution', 1)     % R near 2, beta near 1/3200
+%     % 16-bit sound clipped at +-32767: the clipped samples are censored
+%     s = max(min(round(2e4 * randn(1e5, 1)), 32767), -32767);
+%     phat = ggdfit(s, [], abs(s) == 32767, [], 'Resolution', 1)
 %
-%   See also KOLVAR, WKOLVAR, GGDLIKE, GGDPDF, GGDCDF, GGDINV, GGDRND.
-
-% Name-value pairs begin at the first text argument.
-named = find(cellfun(@ischar, varargin), 1);
-if isempty(named)
-  named = numel(varargin) + 1;
+%   See also GGDLIKE, KOLVAR, WKOLVAR, GGDPDF, GGDCDF, GGDINV, GGDRND.
+if nargin < 1
+  ggd_usage('ggdfit');
 end
-positional = varargin(1:named - 1);
-pairs = varargin(named:end);
-if numel(positional) > 3
-  error('ggdfit: too many arguments before the name-value pairs; the call is ggdfit(x, alpha, censoring, freq, ''Resolution'', delta).');
+alpha = [];
+rest = varargin;
+if ~isempty(rest) && ~ischar(rest{1})
+  alpha = rest{1};
+  rest = rest(2:end);
 end
-positional(end + 1:3) = {[]};
-[alpha, censoring, freq] = deal(positional{:});
-delta = [];
-for k = 1:2:numel(pairs)
-  if ~ischar(pairs{k}) || ~strcmpi(pairs{k}, 'Resolution')
-    error('ggdfit: unknown option; the option is ''Resolution''.');
-  end
-  if k == numel(pairs)
-    error('ggdfit: ''Resolution'' needs a value, the step delta of the grid.');
-  end
-  delta = pairs{k + 1};
-  if ~(isnumeric(delta) && isreal(delta) && isscalar(delta) && delta > 0 && delta < Inf)
-    error('ggdfit: the resolution delta must be a positive finite number.');
-  end
-  delta = double(delta);
-end
-
-if ~(isnumeric(x) || islogical(x))
-  error('ggdfit: x must be a real numeric or logical array.');
-end
-if ~isreal(x)
-  error('ggdfit: x is complex; fit its real and imaginary parts, real(x) and imag(x), separately or together as [real(x(:)); imag(x(:))].');
-end
-if isempty(x)
-  error('ggdfit: x is empty; there is nothing to fit.');
-end
-x = double(x(:));
-if ~all(isfinite(x))
-  error('ggdfit: x holds NaN or Inf; leave them out, e.g. ggdfit(x(isfinite(x))).');
-end
+[cls, x, censoring, freq, delta] = ggd_observations('ggdfit', true, x, rest);
 if isempty(alpha)
   alpha = 0.05;
-elseif ~(isnumeric(alpha) && isreal(alpha) && isscalar(alpha) && alpha > 0 && alpha < 1)
-  error('ggdfit: alpha must be a number between 0 and 1.');
+elseif ~((isnumeric(alpha) || islogical(alpha)) && isreal(alpha) && isscalar(alpha) ...
+         && alpha > 0 && alpha < 1)
+  error('ggdfit:BadAlpha', ['ggdfit: alpha must be a number between 0 and 1, ' ...
+        'e.g. 0.05 for 95 %% bounds.']);
 end
-if ~isempty(censoring) && ((~isnumeric(censoring) && ~islogical(censoring)) || any(censoring(:) ~= 0))
-  error('ggdfit: this fit knows no censoring; censoring must be empty or all zero.');
+alpha = double(full(alpha));
+if exist('ggdcore') ~= 3 %#ok<EXIST>
+  ggd_no_module('ggdfit', 'ggdcore');
 end
-weighted = ~isempty(freq);
-if weighted
-  if ~(isnumeric(freq) || islogical(freq)) || ~isreal(freq) || numel(freq) ~= numel(x) ...
-     || ~all(freq(:) >= 0 & freq(:) < Inf)
-    error('ggdfit: freq must be finite and non-negative, one element per element of x.');
-  end
-  freq = double(freq(:));
-  if ~any(freq > 0)
-    error('ggdfit: every frequency is 0; there is nothing to fit.');
-  end
-  % A sample of frequency 0 adds exactly 0 to every sum of wkolvar.
-  x = x(freq > 0);
-  freq = freq(freq > 0);
-else
-  freq = ones(size(x));
-end
-module = 'kolvar';
-if weighted || ~isempty(delta)
-  module = 'wkolvar';
-end
-if exist(module) ~= 3 %#ok<EXIST>
-  error('ggdfit: the module %s is not on the path; build it (build_kolvar) and add its folder with addpath.', module);
-end
-z = sqrt(2) * erfcinv(alpha);
 
-if isempty(delta)
-  if weighted
-    [R, beta] = wkolvar(x, freq);
+[phat, pci, status] = ggdcore(6, x, censoring, freq, delta, alpha);
+% status: 0 an interior maximum, 1 the cap, 2 exact zeros, 3 nothing to fit
+if status == 3
+  error('ggdfit:NothingToFit', ['ggdfit: nothing to fit: no observation tells ' ...
+        'anything of R and beta (every frequency is 0, or every sample is 0, ' ...
+        'censored at 0 or in the cell of 0 at this resolution); give ' ...
+        'observations away from 0, or a smaller resolution.']);
+elseif status == 1
+  limits = ggdcore(0);
+  warning('ggdfit:cap', ['ggdfit: the likelihood has no maximum below the cap ' ...
+          'R = %g of the search: the data are flatter than any exponential-power ' ...
+          'density.  Clipped samples must be marked in censoring; data on a ' ...
+          'bounded range need another distribution.'], limits(1));
+elseif status == 2
+  limits = ggdcore(0);
+  if isempty(freq)
+    zeros_seen = sum(x == 0);
   else
-    [R, beta] = kolvar(x);
+    zeros_seen = sum(freq(x == 0));
   end
-  phat = [R beta];
-  zeros_seen = sum(freq(x == 0));
-  if R == 20
-    warning('ggdfit:cap', ['ggdfit: the likelihood has no maximum below the cap R = 20 ' ...
-            'of the search: the data are flatter than any exponential-power density.']);
-  elseif zeros_seen > 0 && R < 0.05
-    warning('ggdfit:zeros', ['ggdfit: %g exact zeros drove R towards 0 (R = %g): a point ' ...
-            'mass at 0 has no density.  Quantized data need their grid step: ' ...
-            'ggdfit(x, ''Resolution'', delta).'], zeros_seen, R);
-  end
-  if nargout > 1
-    [~, avar] = ggdlike(phat, x, freq);
-    se = sqrt(diag(avar))' ./ phat;
-    pci = [phat .* exp(-z * se); phat .* exp(z * se)];
-  end
-  return
+  warning('ggdfit:zeros', ['ggdfit: %g exact zeros drove R towards 0 (R = %g, ' ...
+          'below the smallest trial exponent %g): a point mass at 0 has no ' ...
+          'density.  Quantized data need their grid step: ggdfit(x, alpha, ' ...
+          'censoring, freq, ''Resolution'', delta).'], zeros_seen, phat(1), limits(2));
 end
-
-[phat, cov_log] = cell_fit(x, freq, delta);
-if phat(1) == 20
-  warning('ggdfit:cap', ['ggdfit: the likelihood of the cells has no maximum below the ' ...
-          'cap R = 20: the data are flatter than any exponential-power density.']);
-end
-se = sqrt(diag(cov_log))';
-pci = [phat .* exp(-z * se); phat .* exp(z * se)];
-end
-
-function [phat, cov_log] = cell_fit(x, freq, delta)
-% The maximum of L = sum(c .* log(cell probability)) over theta = [log(R),
-% log(s)], s = beta^(-1/R) the scale (R and s are far less correlated than R
-% and beta), by Newton's method with a central-difference gradient and
-% Hessian (steps of 1e-4 in both logarithms) and halving of steps that do
-% not increase L.  cov_log is the covariance of [log(R) log(beta)] from the
-% observed information -Hessian at the maximum.
-[u, ~, j] = unique(x);
-c = accumarray(j, freq);
-if all(abs(u) < delta / 2)
-  error('ggdfit: every sample lies in the cell of 0 at this resolution; there is nothing to fit.');
-end
-% Start: the weighted plain fit of the magnitudes, the cell of 0 by the mean
-% magnitude in it, delta/4.
-v = abs(u);
-v(v < delta / 4) = delta / 4;
-[R0, beta0] = wkolvar(v, c);
-R0 = min(max(R0, 0.1), 10);
-beta0 = sum(c) / (R0 * sum(c .* v .^ R0));
-theta = [log(R0); -log(beta0) / R0];
-top = log(20);
-L = objective(theta);
-h = 1e-4;
-for iter = 1:100
-  [g, H] = derivatives(theta, L);
-  if all(eig(H) < 0)
-    step = -H \ g;
-  else
-    step = -(H - (max(eig(H)) + abs(min(eig(H))) + 1) * eye(2)) \ g;
-  end
-  % The exponent stays at or below the cap.
-  if theta(1) + step(1) > top
-    step = step * max(top - theta(1), 0) / step(1);
-  end
-  improved = false;
-  for halving = 1:40
-    trial = theta + step;
-    trial(1) = min(trial(1), top);
-    Lt = objective(trial);
-    if Lt >= L
-      improved = true;
-      break
-    end
-    step = step / 2;
-  end
-  if ~improved
-    break
-  end
-  moved = max(abs(trial - theta));
-  theta = trial;
-  L = Lt;
-  if moved < 1e-10
-    break
-  end
-end
-[~, H] = derivatives(theta, L);
-R = exp(theta(1));
-if theta(1) >= top - 1e-12
-  R = 20;
-end
-beta = exp(-R * theta(2));
-phat = [R beta];
-% log(beta) = -R*log(s): the Jacobian of [log(R) log(beta)] by theta.
-J = [1 0; log(beta) -R];
-cov_log = J * inv(-H) * J';
-
-  function L = objective(theta)
-    R = exp(theta(1));
-    beta = exp(-R * theta(2));
-    L = sum(c .* ggd_cells(u, delta, R, beta));
-    if isnan(L)
-      L = -Inf;
-    end
-  end
-
-  function [g, H] = derivatives(theta, L0)
-    e = h * eye(2);
-    f = zeros(2, 2);   % f(i, 1) at theta + e_i, f(i, 2) at theta - e_i
-    for i = 1:2
-      f(i, 1) = objective(theta + e(:, i));
-      f(i, 2) = objective(theta - e(:, i));
-    end
-    g = (f(:, 1) - f(:, 2)) / (2 * h);
-    H = zeros(2);
-    for i = 1:2
-      H(i, i) = (f(i, 1) - 2 * L0 + f(i, 2)) / h^2;
-    end
-    H(1, 2) = (objective(theta + e(:, 1) + e(:, 2)) - objective(theta + e(:, 1) - e(:, 2)) ...
-               - objective(theta - e(:, 1) + e(:, 2)) + objective(theta - e(:, 1) - e(:, 2))) / (4 * h^2);
-    H(2, 1) = H(1, 2);
-  end
+phat = cast(phat, cls);
+pci = cast(pci, cls);
 end
 
 %!test  % phat is the modules' result, bit for bit, in every class of data
@@ -269,23 +161,26 @@ end
 %! [R, beta] = kolvar(x);
 %! assert(ggdfit(x), [R beta]);
 %! assert(ggdfit(reshape(x, 20, 25)), [R beta]);
+%! assert(ggdfit(sparse(x)), [R beta]);
 %! im = int16(round(40 * reshape(x, 25, 20)));
 %! [R, beta] = kolvar(double(im(:)));
 %! assert(ggdfit(im), [R beta]);
 %! [R, beta] = kolvar(double(single(x)));
-%! assert(ggdfit(single(x)), [R beta]);
+%! assert(ggdfit(single(x)), single([R beta]));
+%! assert(class(ggdfit(single(x))), 'single');
 %! f = mod(1:500, 4)';
-%! [R, beta] = wkolvar(x, f);
+%! [R, beta] = wkolvar(x(f > 0), f(f > 0));
 %! assert(ggdfit(x, [], [], f), [R beta]);
 %! assert(ggdfit(x, 0.05, zeros(size(x)), f), [R beta]);
+%! assert(ggdfit(x, 0.05, false(size(x)), f), [R beta]);
 
-%!test  % a sample of frequency 0 is left out, even a zero or an infinite one
+%!test  % a sample of frequency 0 is left out, even a zero
 %! x = [0.5 -1.25 2 0.75 -0.3]';
 %! f = [2 1 3 1 2]';
 %! [R, beta] = wkolvar(x, f);
 %! assert(ggdfit([x; 0; 4], [], [], [f; 0; 0]), [R beta]);
 
-%!test  % intervals: ordered, positive, wider for smaller alpha
+%!test  % intervals: ordered, positive, wider for smaller alpha, from ggdlike's avar
 %! randn('state', 4); rand('state', 4);
 %! x = ggdrnd(0.8, 2, 1000, 1);
 %! [phat, pci] = ggdfit(x);
@@ -295,6 +190,10 @@ end
 %! assert(all(pci99(1, :) < pci(1, :) & pci(2, :) < pci99(2, :)));
 %! [~, avar] = ggdlike(phat, x);
 %! assert(log(pci(2, :) ./ pci(1, :)), 2 * 1.959963984540054 * sqrt(diag(avar))' ./ phat, 1e-12);
+%! % alpha far below what erfcinv reaches: at alpha = 1e-320, z = 38.28722116682778
+%! % (mpmath: the upper alpha/2 quantile of the standard normal distribution)
+%! [~, tiny] = ggdfit(x, 1e-320);
+%! assert(log(tiny(2, :) ./ tiny(1, :)), 2 * 38.28722116682778 * sqrt(diag(avar))' ./ phat, 1e-9);
 
 %!test  % coverage of the 95 % intervals: 1000 replicates of 400 samples
 %! for p = [0.5 1; 1 2; 2 0.5]'
@@ -324,6 +223,7 @@ end
 %!warning <'Resolution'> ggdfit([0 0 1 2 -3 0.5]);
 %!warning id=ggdfit:cap ggdfit(1:10);
 %!warning <R = 20> ggdfit(1:10);
+%!warning <censoring> ggdfit(1:10);
 %!warning id=ggdfit:cap ggdfit(round(20 * rand(2000, 1) - 10), 'Resolution', 1);
 
 %!test  % Resolution recovers the exponent of quantized data within sampling error
@@ -365,6 +265,25 @@ end
 %! [~, v] = ggdstat(phat(1), phat(2));
 %! assert(abs(phat(1) - 2) < 0.1 && abs(sqrt(v) / 20 - 1) < 0.05);
 
+%!test  % censoring: clipped normal sound recovers R = 2 and the scale
+%! randn('state', 13);
+%! s = 2e4 * randn(1e5, 1);
+%! clipped = max(min(round(s), 32767), -32767);
+%! c = abs(clipped) == 32767;
+%! assert(sum(c) > 5000);                       % P(|X| > 1.64 sd) = 10 %
+%! [phat, pci] = ggdfit(clipped, [], c, [], 'Resolution', 1);
+%! % normal with sd 2e4: R = 2, beta = 1/(2*4e8)
+%! assert(pci(1, 1) < 2 && 2 < pci(2, 1));
+%! assert(pci(1, 2) < 1.25e-9 && 1.25e-9 < pci(2, 2));
+%! % the same samples taken as exact: flatter than any density of the family,
+%! % the cap of kolvar, and a warning that names the remedy
+%! lastwarn('');
+%! evalc('plain = ggdfit(clipped);');   % the warning's text goes to lastwarn
+%! [text, id] = lastwarn();
+%! assert(plain(1), 20);
+%! assert(id, 'ggdfit:cap');
+%! assert(~isempty(strfind(text, 'censoring')));
+
 %!test  % uniform quantized data reach the cap
 %! rand('state', 12);
 %! state = warning('off', 'ggdfit:cap');
@@ -377,13 +296,22 @@ end
 %!error <ggdfit: x holds NaN or Inf> ggdfit([1 NaN 2])
 %!error <ggdfit: x holds NaN or Inf> ggdfit([1 -Inf 2])
 %!error <ggdfit: x must be a real numeric or logical array.> ggdfit({1, 2})
-%!error <ggdfit: this fit knows no censoring> ggdfit([1 2 3], 0.05, [0 1 0])
-%!error <ggdfit: alpha must be a number between 0 and 1.> ggdfit([1 2 3], 1.5)
+%!error <ggdfit: censoring must be a logical or 0/1 array of the size of x> ggdfit([1 2 3], 0.05, [0 1])
+%!error <ggdfit: censoring must be a logical or 0/1 array of the size of x> ggdfit([1 2 3], 0.05, [0; 1; 0])
+%!error <ggdfit: censoring must hold only 0 and 1> ggdfit([1 2 3], 0.05, [0 2 0])
+%!error <ggdfit: alpha must be a number between 0 and 1> ggdfit([1 2 3], 1.5)
 %!error <ggdfit: freq must be finite and non-negative> ggdfit([1 2 3], [], [], [1 2])
 %!error <ggdfit: freq must be finite and non-negative> ggdfit([1 2 3], [], [], [1 -2 1])
-%!error <ggdfit: every frequency is 0> ggdfit([1 2 3], [], [], [0 0 0])
-%!error <ggdfit: unknown option> ggdfit([1 2 3], 'Resoluton', 1)
+%!error <ggdfit: freq must be finite and non-negative> ggdfit([1 2 3], [], [], [1 Inf 1])
+%!error <ggdfit: nothing to fit> ggdfit([1 2 3], [], [], [0 0 0])
+%!error <ggdfit: nothing to fit> ggdfit(zeros(50, 1))
+%!error <ggdfit: unknown option 'Resoluton'> ggdfit([1 2 3], 'Resoluton', 1)
 %!error <ggdfit: 'Resolution' needs a value> ggdfit([1 2 3], 'Resolution')
-%!error <ggdfit: the resolution delta must be a positive finite number.> ggdfit([1 2 3], 'Resolution', 0)
-%!error <ggdfit: every sample lies in the cell of 0> ggdfit([0 0 0.1], 'Resolution', 1)
+%!error <ggdfit: the resolution delta must be a positive finite number> ggdfit([1 2 3], 'Resolution', 0)
+%!error <ggdfit: nothing to fit> ggdfit([0 0 0.1], 'Resolution', 1)
 %!error <ggdfit: too many arguments> ggdfit([1 2 3], 0.05, [], [], 1)
+%!error <phat = ggdfit\(x\)> ggdfit()
+%!error id=ggdfit:Usage ggdfit()
+%!error id=ggdfit:BadX ggdfit('abc')
+%!error id=ggdfit:BadResolution ggdfit([1 2 3], 'Resolution', -1)
+%!error id=ggdfit:NothingToFit ggdfit(zeros(50, 1))

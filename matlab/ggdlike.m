@@ -1,89 +1,99 @@
-function [nlogL, avar] = ggdlike(params, x, freq)
+function [nlogL, avar] = ggdlike(params, x, varargin)
 % GGDLIKE  Negative log-likelihood of the exponential-power distribution.
 %   nlogL = ggdlike(params, x)
-%   nlogL = ggdlike(params, x, freq)
-%   [nlogL, avar] = ggdlike(params, x, freq)
+%   nlogL = ggdlike(params, x, censoring)
+%   nlogL = ggdlike(params, x, censoring, freq)
+%   nlogL = ggdlike(..., 'Resolution', delta)
+%   [nlogL, avar] = ggdlike(...)
 %
-%   The negative log-likelihood of the samples x under the exponential-power
-%   density with params = [R beta],
+%   The negative log-likelihood of the observations x under the
+%   exponential-power density with params = [R beta],
 %
 %       p(x) = R * beta^(1/R) / (2 * gamma(1/R)) * exp(-beta * abs(x)^R),
 %
-%   that is -sum(freq .* log(p(x))), in closed form
-%
-%       nlogL = -(N*log(R) + N/R*log(beta) - N*log(2) - N*gammaln(1/R)
-%                 - beta * sum(freq .* abs(x).^R)),     N = sum(freq),
-%
 %   and avar, the asymptotic covariance of the estimates of R and beta: the
-%   inverse of the Fisher information of the whole sample, N times the
-%   information of one sample at params.  With a = 1/R, D = psi(a) - log(beta)
-%   and psi(1, a) the trigamma function, that information is
-%
-%       I(beta, beta) = 1 / (R*beta^2)
-%       I(R, beta)    = (1 + R + D) / (R^2*beta)
-%       I(R, R)       = (R^2*(1 + 2*D) + R*D*(2 + D) + (1 + R)*psi(1, a)) / R^4.
-%
-%   The diagonal of avar holds the variances of R and beta, sqrt of it their
+%   inverse of the observed information, the Hessian of nlogL in (R, beta)
+%   at params (the host's convention, as in normlike and gamlike).  The
+%   diagonal of avar holds the variances of R and beta, sqrt of it their
 %   standard errors (ggdfit turns them into intervals).  In scale form,
 %   beta = s^(-R) with s the scale of scipy.stats.gennorm with shape R.
 %
+%   Observations.  Each element of x is one of three kinds, and counts
+%   freq times:
+%     exact     the value x itself: its density p(x);
+%     cell      with 'Resolution', delta: x stands for the cell
+%               [x - delta/2, x + delta/2] of a grid of step delta: the
+%               probability F(x + delta/2) - F(x - delta/2), F the cdf;
+%     censored  where censoring is true: the true value lies at or beyond x,
+%               away from 0 (abs(X) >= abs(x), with the sign of x; with a
+%               resolution, beyond the inner edge of its cell, abs(X) >=
+%               abs(x) - delta/2): the probability of that tail.
+%   nlogL = -sum(freq .* log(contribution)); for exact values, in closed
+%   form with N = sum(freq),
+%
+%       nlogL = -(N*log(R) + N/R*log(beta) - N*log(2) - N*gammaln(1/R)
+%                 - beta * sum(freq .* abs(x).^R)).
+%
 %   Arguments:
-%     params  [R beta], two real numbers.
-%     x       the samples, a real numeric or logical array (all elements).
-%     freq    optional frequency of each sample, non-negative, one per
-%             element of x; a sample of frequency 0 does not count.
-%             Default: all 1.
-%   Where R or beta is not positive and finite, nlogL and avar are NaN.
+%     params     [R beta], two real numbers.
+%     x          the observations, a real numeric or logical array (all
+%                elements, as x(:)).  Inf gives nlogL = Inf, NaN gives NaN.
+%     censoring  optional logical or 0/1 array of the size of x, true where
+%                the observation is censored.  Default: none.
+%     freq       optional frequency of each observation, finite and
+%                non-negative, one per element of x; a frequency of 0 leaves
+%                the observation out.  Default: all 1.
+%     delta      with 'Resolution': the step of the grid, a positive finite
+%                number.  Default: exact values.
+%   Empty censoring or freq take the defaults.  Where R or beta is not
+%   positive and finite, nlogL and avar are NaN; elsewhere they are finite
+%   where the value is representable (an overflowing nlogL is Inf).  The
+%   results are single when params or x is single.
 %
-%   Errors:
-%     ggdlike: params must be two real numbers [R beta].
-%     ggdlike: x must be a real numeric or logical array.
-%     ggdlike: freq must be non-negative, one element per element of x.
+%   Errors (each with the identifier shown):
+%     ggdlike:Usage          ggdlike needs params and x.
+%     ggdlike:TooManyInputs  more than censoring and freq before the option.
+%     ggdlike:BadParams      params not two real numbers.
+%     ggdlike:BadX           x complex or not numeric.
+%     ggdlike:BadCensoring   censoring not 0/1 or not of the size of x.
+%     ggdlike:BadFreq        freq negative, not finite, or of another length.
+%     ggdlike:BadOption      an option other than 'Resolution', or no value.
+%     ggdlike:BadResolution  delta not a positive finite number.
+%     ggdlike:NoModule       the compiled module ggdcore is not on the path.
+%   In kolvar 1.1 the third argument was freq: ggdlike(params, x, freq)
+%   is now ggdlike(params, x, [], freq).
 %
-%   Example:
+%   Examples:
 %     x = randn(1000, 1);
 %     [nlogL, avar] = ggdlike([2 0.5], x);
 %     sqrt(diag(avar))'          % standard errors of R and beta at 1000 samples
+%     q = round(10 * x);         % to integers
+%     nlogL = ggdlike([2 0.005], q, [], [], 'Resolution', 1)
 %
-%   See also GGDFIT, GGDPDF.
+%   See also GGDFIT, GGDPDF, GGDCDF.
 if nargin < 2
-  error('ggdlike: ggdlike needs two arguments, ggdlike(params, x).');
+  ggd_usage('ggdlike');
 end
 if ~(isnumeric(params) || islogical(params)) || ~isreal(params) || numel(params) ~= 2
-  error('ggdlike: params must be two real numbers [R beta].');
+  error('ggdlike:BadParams', ['ggdlike: params must be two real numbers [R beta], ' ...
+        'the exponent and the rate.']);
 end
-if ~(isnumeric(x) || islogical(x)) || ~isreal(x)
-  error('ggdlike: x must be a real numeric or logical array.');
+[cls, x, censoring, freq, delta] = ggd_observations('ggdlike', false, x, varargin);
+if isa(params, 'single')
+  cls = 'single';
 end
-x = double(x(:));
-if nargin < 3 || isempty(freq)
-  freq = ones(size(x));
-elseif ~(isnumeric(freq) || islogical(freq)) || ~isreal(freq) ...
-       || numel(freq) ~= numel(x) || any(~(freq(:) >= 0))
-  error('ggdlike: freq must be non-negative, one element per element of x.');
+params = double(full(params(:)'));
+if exist('ggdcore') ~= 3 %#ok<EXIST>
+  ggd_no_module('ggdlike', 'ggdcore');
 end
-freq = double(freq(:));
-R = double(params(1));
-beta = double(params(2));
-if ~(R > 0 && R < Inf && beta > 0 && beta < Inf)
-  nlogL = NaN;
-  avar = NaN(2);
-  return
-end
-
-counted = freq > 0;
-N = sum(freq(counted));
-S = sum(freq(counted) .* abs(x(counted)) .^ R);
-nlogL = -(N * log(R) + N / R * log(beta) - N * log(2) - N * gammaln(1 / R) - beta * S);
 
 if nargout > 1
-  a = 1 / R;
-  D = psi(a) - log(beta);
-  info = [(R^2 * (1 + 2 * D) + R * D * (2 + D) + (1 + R) * psi(1, a)) / R^4, ...
-          (1 + R + D) / (R^2 * beta);
-          (1 + R + D) / (R^2 * beta), 1 / (R * beta^2)];
-  avar = inv(N * info);
+  [nlogL, avar] = ggdcore(5, params, x, censoring, freq, delta);
+  avar = cast(avar, cls);
+else
+  nlogL = ggdcore(5, params, x, censoring, freq, delta);
 end
+nlogL = cast(nlogL, cls);
 end
 
 %!test  % nlogL is -sum(log(pdf)), with frequencies as repetitions
@@ -91,49 +101,92 @@ end
 %! f = [1 2 0 3 1 4];
 %! for p = [0.4 0.2; 1 1; 2 0.5; 7.5 0.03]'
 %!   expected = -sum(f .* log(ggdpdf(x, p(1), p(2))));
-%!   assert(ggdlike(p, x, f), expected, 1e-13 * abs(expected));
+%!   assert(ggdlike(p, x, [], f), expected, 1e-13 * abs(expected));
 %!   assert(ggdlike(p, repelem(x, f)), expected, 1e-13 * abs(expected));
 %! end
 
-%!test  % avar against the inverse of a numerical Hessian of nlogL at 1e5 samples
-%! randn('state', 11); rand('state', 11);
-%! for p = [0.5 2; 1 1; 2 0.5; 6 3]'
-%!   x = ggdrnd(p(1), p(2), 1e5, 1);
-%!   [~, avar] = ggdlike(p, x);
-%!   h = 1e-3 * p;
-%!   H = zeros(2);
-%!   for i = 1:2
-%!     for j = 1:2
-%!       ei = (1:2 == i)' * h(i);
-%!       ej = (1:2 == j)' * h(j);
-%!       H(i, j) = (ggdlike(p + ei + ej, x) - ggdlike(p + ei - ej, x) ...
-%!                  - ggdlike(p - ei + ej, x) + ggdlike(p - ei - ej, x)) / (4 * h(i) * h(j));
-%!     end
-%!   end
-%!   % The information itself agrees to about 2 %; its inverse amplifies the
-%!   % sampling noise by 1/(1 - rho^2), rho near -0.94 here.
-%!   assert(inv(avar), H, 0.03 * abs(H));
-%!   numerical = inv(H);
-%!   assert(diag(avar), diag(numerical), 0.08 * abs(diag(numerical)));
-%!   assert(avar(1, 2), numerical(1, 2), 0.08 * abs(numerical(1, 2)));
+%!test  % cells and censored observations: -sum(log of their probabilities)
+%! x = [-2.5 -0.75 0 0.5 1 3];
+%! c = logical([1 0 0 0 1 0]);
+%! f = [1 2 5 3 1 4];
+%! for p = [0.4 0.2; 1 1; 2 0.5; 7.5 0.03]'
+%!   [R, beta] = deal(p(1), p(2));
+%!   % the tail beyond a negative x is, by symmetry, the one beyond abs(x)
+%!   exact = ggdpdf(x, R, beta);
+%!   exact(c) = ggdcdf(abs(x(c)), R, beta, 'upper');
+%!   expected = -sum(f .* log(exact));
+%!   assert(ggdlike(p, x, c, f), expected, 1e-12 * abs(expected));
+%!   cells = ggdcdf(x + 0.25, R, beta) - ggdcdf(x - 0.25, R, beta);
+%!   cells(c) = ggdcdf(abs(x(c)) - 0.25, R, beta, 'upper');
+%!   expected = -sum(f .* log(cells));
+%!   assert(ggdlike(p, x, c, f, 'Resolution', 0.5), expected, 1e-12 * abs(expected));
 %! end
 
-%!test  % the closed form of the Laplace case: R = 1 has I(beta, beta) = 1/beta^2
-%! [~, avar] = ggdlike([1 2], zeros(10, 1));
-%! I = inv(avar) / 10;
-%! assert(I(2, 2), 1 / 4, 1e-15);
+%!test  % avar against the inverse of a numerical Hessian of nlogL, every kind of observation
+%! randn('state', 11); rand('state', 11);
+%! for p = [0.5 2; 1 1; 2 0.5; 6 3]'
+%!   x = ggdrnd(p(1), p(2), 2000, 1);
+%!   c = abs(x) > ggdinv(0.9, p(1), p(2));
+%!   q = round(4 * x) / 4;
+%!   calls = {{x}, {q, [], [], 'Resolution', 0.25}, {x, c}, {q, c, [], 'Resolution', 0.25}};
+%!   for k = 1:numel(calls)
+%!     [~, avar] = ggdlike(p, calls{k}{:});
+%!     h = 1e-4 * p;
+%!     H = zeros(2);
+%!     for i = 1:2
+%!       for j = 1:2
+%!         ei = (1:2 == i)' * h(i);
+%!         ej = (1:2 == j)' * h(j);
+%!         H(i, j) = (ggdlike(p + ei + ej, calls{k}{:}) - ggdlike(p + ei - ej, calls{k}{:}) ...
+%!                    - ggdlike(p - ei + ej, calls{k}{:}) + ggdlike(p - ei - ej, calls{k}{:})) ...
+%!                   / (4 * h(i) * h(j));
+%!       end
+%!     end
+%!     % the central difference errs by about h^2 times the fourth derivatives
+%!     assert(inv(avar), H, 1e-5 * max(abs(H(:))));
+%!   end
+%! end
+
+%!test  % the observed information in closed form where log(abs(x)) = 0: x = +-1
+%! % d2/dR2 = N/R^2 - 2*N*log(beta)/R^3 + N*(2*psi(1/R)/R^3 + psi(1, 1/R)/R^4),
+%! % d2/dRdbeta = N/(R^2*beta), d2/dbeta2 = N/(R*beta^2); at R = 1:
+%! % psi(1) = -0.5772156649015329 (Euler's constant), psi(1, 1) = pi^2/6
+%! x = [-1 1 1 -1 1];
+%! f = [3 1 2 0.5 1.5];
+%! N = sum(f);
+%! beta = 2;
+%! H = N * [1 - 2 * log(beta) - 2 * 0.5772156649015329 + pi^2 / 6, 1 / beta;
+%!          1 / beta, 1 / beta^2];
+%! [~, avar] = ggdlike([1 beta], x, [], f);
+%! expected = inv(H);
+%! assert(avar, expected, 1e-13 * max(abs(expected(:))));
+
+%!test  % single data give single results
+%! [nlogL, avar] = ggdlike(single([2 0.5]), [1 2]);
+%! assert(class(nlogL), 'single');
+%! assert(class(avar), 'single');
+%! assert(class(ggdlike([2 0.5], single([1 2]))), 'single');
+%! assert(class(ggdlike([2 0.5], [1 2])), 'double');
 
 %!assert (ggdlike([2 0.5], []), 0)
 %!assert (ggdlike([2 0.5], [1 Inf]), Inf)
 %!assert (isnan(ggdlike([2 0.5], [1 NaN])))
-%!assert (ggdlike([2 0.5], [1 Inf NaN], [1 0 0]), ggdlike([2 0.5], 1))
+%!assert (ggdlike([2 0.5], [1 Inf NaN], [], [1 0 0]), ggdlike([2 0.5], 1))
+%!assert (ggdlike([2 0.5], sparse([1 2])), ggdlike([2 0.5], [1 2]))
 %!test
 %! [nlogL, avar] = ggdlike([0 1], 1);
 %! assert(isnan(nlogL) && all(isnan(avar(:))));
 %! [nlogL, avar] = ggdlike([1 Inf], 1);
 %! assert(isnan(nlogL) && all(isnan(avar(:))));
-%!error <ggdlike: params must be two real numbers \[R beta\].> ggdlike([1 2 3], 1)
-%!error <ggdlike: x must be a real numeric or logical array.> ggdlike([1 2], 1i)
-%!error <ggdlike: freq must be non-negative, one element per element of x.> ggdlike([1 2], [1 2], 1)
-%!error <ggdlike: freq must be non-negative, one element per element of x.> ggdlike([1 2], [1 2], [1 -1])
-%!error <ggdlike: ggdlike needs two arguments> ggdlike([1 2])
+%!error <ggdlike: params must be two real numbers \[R beta\]> ggdlike([1 2 3], 1)
+%!error <ggdlike: x is complex> ggdlike([1 2], 1i)
+%!error <ggdlike: x must be a real numeric or logical array.> ggdlike([1 2], 'ab')
+%!error <ggdlike: censoring must be a logical or 0/1 array of the size of x> ggdlike([1 2], [1 2], 1)
+%!error <frequencies go into the next argument> ggdlike([1 2], [1 2], [2 3])
+%!error <ggdlike: freq must be finite and non-negative, one element per element of x.> ggdlike([1 2], [1 2], [], 1)
+%!error <ggdlike: freq must be finite and non-negative> ggdlike([1 2], [1 2], [], [1 -1])
+%!error <ggdlike: freq must be finite and non-negative> ggdlike([1 2], [1 2], [], [1 Inf])
+%!error <ggdlike: the resolution delta must be a positive finite number> ggdlike([1 2], [1 2], 'Resolution', Inf)
+%!error <nlogL = ggdlike\(params, x\)> ggdlike([1 2])
+%!error id=ggdlike:Usage ggdlike()
+%!error id=ggdlike:BadParams ggdlike({1, 2}, 1)

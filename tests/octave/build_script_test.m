@@ -1,7 +1,8 @@
-% The in-host build script builds both modules from source with Octave's own mex
+% The in-host build script builds the modules from source with Octave's own mex
 % into a new folder, passing the IEEE flags to the compiler, and the modules it
-% builds work: they refuse with their messages and agree bit for bit with the
-% command-line fitter.  The modules of the CMake build are not on the path here.
+% builds work: they refuse with their messages, agree bit for bit with the
+% command-line fitter, and the functions beside them fit through ggdcore.  The
+% modules of the CMake build are not on the path here.
 [cli, examples, root] = tool_paths();
 out = tempname();
 addpath(fullfile(root, 'matlab'));
@@ -10,10 +11,13 @@ rmpath(fullfile(root, 'matlab'));
 addpath(out);
 
 problems = {};
-compiles = regexp(log, '[^\n]* -c [^\n]*', 'match');
-if numel(compiles) ~= 10
-  problems{end + 1} = sprintf('%d compiler commands in the build log, expected 10:\n%s', ...
-                              numel(compiles), log);
+% Each compiler command writes one object, which one link command reads: every
+% object file name comes twice.
+compiles = regexp(log, 'g\+\+ -c .*?-o \S+\.o', 'match');
+objects = regexp(log, '\S+\.o(?=\s)', 'match');
+if isempty(compiles) || numel(objects) ~= 2 * numel(compiles)
+  problems{end + 1} = sprintf('%d compiler commands and %d object names in the build log:\n%s', ...
+                              numel(compiles), numel(objects), log);
 end
 for k = 1:numel(compiles)
   if isempty(strfind(compiles{k}, '-ffp-contract=off')) ...
@@ -22,7 +26,7 @@ for k = 1:numel(compiles)
   end
 end
 % Beside the modules: every function of matlab/ but the build script, and private/.
-shipped = {'kolvar.mex', 'wkolvar.mex', 'kolvar.m', 'wkolvar.m'};
+shipped = {'kolvar.mex', 'wkolvar.mex', 'ggdcore.mex', 'kolvar.m', 'wkolvar.m', 'ggdcore.m'};
 for f = dir(fullfile(root, 'matlab', '*.m'))'
   shipped{end + 1} = f.name;
 end
@@ -37,9 +41,10 @@ end
 if exist(fullfile(out, 'build_kolvar.m'), 'file')
   problems{end + 1} = 'build_kolvar.m copied into the output folder';
 end
-if ~strcmp(which('kolvar'), fullfile(out, 'kolvar.mex')) ...
-   || ~strcmp(which('wkolvar'), fullfile(out, 'wkolvar.mex'))
-  problems{end + 1} = sprintf('kolvar, wkolvar resolve to "%s", "%s"', which('kolvar'), which('wkolvar'));
+for name = {'kolvar', 'wkolvar', 'ggdcore'}
+  if ~strcmp(which(name{1}), fullfile(out, [name{1} '.mex']))
+    problems{end + 1} = sprintf('%s resolves to "%s"', name{1}, which(name{1}));
+  end
 end
 
 normal = fullfile(examples, 'normal.txt');
@@ -58,6 +63,12 @@ if ~(same_bits(Ro, Rc) && same_bits(bo, bc))
   problems{end + 1} = sprintf('wkolvar: %.17g %.17g, fitter %.17g %.17g', Ro, bo, Rc, bc);
 end
 delete(fones);
+% The toolbox in the folder alone: the fit through ggdcore is kolvar's.
+phat = ggdfit(xl);
+[Ro, bo] = kolvar(xl);
+if ~(same_bits(phat(1), Ro) && same_bits(phat(2), bo))
+  problems{end + 1} = sprintf('ggdfit: %.17g %.17g, kolvar %.17g %.17g', phat, Ro, bo);
+end
 
 k_texts = gateway_messages('kolvar');
 w_texts = gateway_messages('wkolvar');
@@ -75,7 +86,7 @@ for k = 1:size(refusals, 1)
 end
 
 rmpath(out);
-clear kolvar wkolvar
+clear kolvar wkolvar ggdcore
 confirm_recursive_rmdir(false);
 rmdir(out, 's');
 report_problems('build_script_test', problems);

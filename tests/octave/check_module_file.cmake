@@ -1,6 +1,6 @@
 # Checks a built Octave module MODULE with READELF: it exports mexFunction and
-# mexVersion as functions, and every compilation unit in it was compiled with
-# -ffp-contract=off and -fno-fast-math (GCC records the options in the
+# mexVersion as functions, and each of its UNITS compilation units was compiled
+# with -ffp-contract=off and -fno-fast-math (GCC records the options in the
 # DW_AT_producer of each unit's debugging information).
 if(NOT EXISTS "${READELF}")
   message(FATAL_ERROR "readelf not found (Debian package binutils)")
@@ -36,7 +36,7 @@ foreach(p IN LISTS producers)
     endif()
   endif()
 endforeach()
-if(NOT units EQUAL 5)
-  message(FATAL_ERROR "${MODULE}: ${units} C++ units with debugging information, expected 5")
+if(NOT units EQUAL UNITS)
+  message(FATAL_ERROR "${MODULE}: ${units} C++ units with debugging information, expected ${UNITS}")
 endif()
 message(STATUS "${MODULE}: exports mexFunction, mexVersion; ${units} units with the IEEE flags")

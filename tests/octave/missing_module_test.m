@@ -1,5 +1,5 @@
 % kolvar.m, wkolvar.m and ggdcore.m are function files whose body says that the
-% compiled module is missing.
+% compiled module is missing, and so do ggdfit and ggdlike, which call ggdcore.
 % Alone on the path (matlab/ without a build), every call form raises that
 % message with the identifier NAME:NoModule; beside the module (a fresh folder
 % holding both files), the module is called and the body never runs, and `help`
@@ -15,6 +15,8 @@ forms = {
   'kolvar',  'kolvar',  'kolvar(x',  {'statement', 0, {}; 'one result', 1, {x}; 'two results', 2, {x, 1e-10}}
   'wkolvar', 'wkolvar', 'wkolvar(x', {'statement', 0, {}; 'one result', 1, {x}; 'two results', 2, {x, x}}
   'ggdcore', 'ggdcore', 'ggdcore(0)', {'statement', 0, {}; 'constants', 1, {0}; 'fit', 2, {6, x, [], [], 0, 0.05}}
+  'ggdfit',  'ggdcore', 'ggdfit(x)', {'one result', 1, {x}; 'two results', 2, {x, 0.05, [], [], 'Resolution', 1}}
+  'ggdlike', 'ggdcore', 'ggdlike(params, x)', {'one result', 1, {[1 1], x}; 'two results', 2, {[1 1], x, x > 2}}
 };
 addpath(fullfile(root, 'matlab'));
 for k = 1:size(forms, 1)
