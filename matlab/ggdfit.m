@@ -86,22 +86,24 @@ function [phat, pci] = ggdfit(x, varargin)
 %                           every frequency 0, or every sample 0, censored
 %                           at 0, or in the cell of 0.
 %     ggdfit:NoModule       the compiled module ggdcore is not on the path.
+%     ggdfit:NoMemory       not enough memory for the working arrays.
 %
 %   Examples:
 %     randn('state', 1);                    % in MATLAB: rng(1)
 %     x = randn(1e4, 1);
 %     [phat, pci] = ggdfit(x)               % R near 2, beta near 0.5
-%     q = round(10 * x);                    % quantized: 4 % zeros
-%     ggdfit(q)                             % warning ggdfit:zeros
-%     phat = ggdfit(q, 'Resolution', 1)     % R near 2, beta near 0.005
-%     % the 2x2 Haar detail of an image of integers is a multiple of 1
-%     im = round(100 + 20 * randn(256));
+%     % quantized: the 2x2 Haar detail of an image of integers, 10 % zeros
+%     im = round(100 + 2 * randn(256));
 %     d = im(1:2:end, 1:2:end) - im(2:2:end, 1:2:end) ...
 %         - im(1:2:end, 2:2:end) + im(2:2:end, 2:2:end);
-%     phat = ggdfit(d, 'Resolution', 1)     % R near 2, beta near 1/3200
+%     [R, beta] = kolvar(d(:))              % R = 1.8e-16: collapsed by design
+%     ggdfit(d)                             % the same, and warning ggdfit:zeros
+%     phat = ggdfit(d, 'Resolution', 1)     % R near 2, beta near 1/32
 %     % 16-bit sound clipped at +-32767: the clipped samples are censored
 %     s = max(min(round(2e4 * randn(1e5, 1)), 32767), -32767);
+%     [R, beta] = kolvar(s)                 % R = 20, the cap
 %     phat = ggdfit(s, [], abs(s) == 32767, [], 'Resolution', 1)
+%                                           % R near 2, beta near 1.25e-9
 %
 %   See also GGDLIKE, KOLVAR, WKOLVAR, GGDPDF, GGDCDF, GGDINV, GGDRND.
 if nargin < 1
@@ -119,14 +121,15 @@ if isempty(alpha)
 elseif ~((isnumeric(alpha) || islogical(alpha)) && isreal(alpha) && isscalar(alpha) ...
          && alpha > 0 && alpha < 1)
   error('ggdfit:BadAlpha', ['ggdfit: alpha must be a number between 0 and 1, ' ...
-        'e.g. 0.05 for 95 %% bounds.']);
+        'e.g. %g for %g %% bounds.'], 0.05, 95);
 end
 alpha = double(full(alpha));
-if exist('ggdcore') ~= 3 %#ok<EXIST>
-  ggd_no_module('ggdfit', 'ggdcore');
-end
 
-[phat, pci, status] = ggdcore(6, x, censoring, freq, delta, alpha);
+try
+  [phat, pci, status] = ggdcore(6, x, censoring, freq, delta, alpha);
+catch err
+  ggd_module_failure('ggdfit', err);
+end
 % status: 0 an interior maximum, 1 the cap, 2 exact zeros, 3 nothing to fit
 if status == 3
   error('ggdfit:NothingToFit', ['ggdfit: nothing to fit: no observation tells ' ...

@@ -60,6 +60,7 @@ function [nlogL, avar] = ggdlike(params, x, varargin)
 %     ggdlike:BadOption      an option other than 'Resolution', or no value.
 %     ggdlike:BadResolution  delta not a positive finite number.
 %     ggdlike:NoModule       the compiled module ggdcore is not on the path.
+%     ggdlike:NoMemory       not enough memory for the working arrays.
 %   In kolvar 1.1 the third argument was freq: ggdlike(params, x, freq)
 %   is now ggdlike(params, x, [], freq).
 %
@@ -83,15 +84,16 @@ if isa(params, 'single')
   cls = 'single';
 end
 params = double(full(params(:)'));
-if exist('ggdcore') ~= 3 %#ok<EXIST>
-  ggd_no_module('ggdlike', 'ggdcore');
-end
 
-if nargout > 1
-  [nlogL, avar] = ggdcore(5, params, x, censoring, freq, delta);
-  avar = cast(avar, cls);
-else
-  nlogL = ggdcore(5, params, x, censoring, freq, delta);
+try
+  if nargout > 1
+    [nlogL, avar] = ggdcore(5, params, x, censoring, freq, delta);
+    avar = cast(avar, cls);
+  else
+    nlogL = ggdcore(5, params, x, censoring, freq, delta);
+  end
+catch err
+  ggd_module_failure('ggdlike', err);
 end
 nlogL = cast(nlogL, cls);
 end
