@@ -45,6 +45,15 @@ constexpr double largest_step = 1;
 constexpr double noise = 0x1p-50;  // relative rounding of a sum of many terms
 constexpr double start_lowest = 0.1, start_highest = 10;  // the start's exponent range
 
+// A power of two near 1/max|H|: the 2x2 systems are solved on H scaled by it, so that
+// frequencies near the ends of the range of doubles neither overflow nor underflow a
+// determinant, and a common factor of the frequencies that is a power of two changes
+// no bit.
+double inverse_size(double H00, double H01, double H11) {
+    const double largest = std::max({std::fabs(H00), std::fabs(H01), std::fabs(H11)});
+    return largest > 0 && largest < HUGE_VAL ? std::ldexp(1.0, -std::ilogb(largest)) : 1;
+}
+
 // Covariance of (R, beta) and of (ln R, ln beta) at R, w = ln beta (true units) from
 // nll's derivatives d in theta.
 struct Covariance {
@@ -59,8 +68,9 @@ Covariance covariance(const Derivatives& d, double R, double w) {
     const double M00 = d.H[0][0] - gR * R + c * w * (w + 1);
     const double M01 = d.H[0][1] - c * R * (w + 1);
     const double M11 = d.H[1][1] + c * R * R;
-    const double det = M00 * M11 - M01 * M01;
-    const double i00 = M11 / det, i01 = -M01 / det, i11 = M00 / det;
+    const double f = inverse_size(M00, M01, M11);
+    const double det = (f * M00) * (f * M11) - (f * M01) * (f * M01);
+    const double i00 = (f * M11) / det * f, i01 = -(f * M01) / det * f, i11 = (f * M00) / det * f;
     Covariance out;
     // d(ln R, ln beta)/d theta = [1 0; w -R]
     out.log_var[0][0] = i00;
@@ -119,7 +129,9 @@ void start(const DataSet& data, double& R, double& w) {
 
 // One Newton step in theta from derivatives d, before the line search.
 void newton_step(const Derivatives& d, bool at_cap, double step[2]) {
-    double H00 = d.H[0][0], H01 = d.H[0][1], H11 = d.H[1][1];
+    const double f = inverse_size(d.H[0][0], d.H[0][1], d.H[1][1]);
+    double H00 = f * d.H[0][0], H01 = f * d.H[0][1], H11 = f * d.H[1][1];
+    const double g0 = f * d.g[0], g1 = f * d.g[1];
     const double mean = (H00 + H11) / 2;
     const double spread = std::hypot((H00 - H11) / 2, H01);
     const double lowest = mean - spread, highest = mean + spread;
@@ -130,11 +142,11 @@ void newton_step(const Derivatives& d, bool at_cap, double step[2]) {
         H11 += shift;
     }
     const double det = H00 * H11 - H01 * H01;
-    step[0] = -(H11 * d.g[0] - H01 * d.g[1]) / det;
-    step[1] = -(H00 * d.g[1] - H01 * d.g[0]) / det;
+    step[0] = -(H11 * g0 - H01 * g1) / det;
+    step[1] = -(H00 * g1 - H01 * g0) / det;
     if (at_cap && step[0] > 0) {  // at the cap, only the scale moves
         step[0] = 0;
-        step[1] = -d.g[1] / H11;
+        step[1] = -g1 / H11;
     }
     const double longest = std::max(std::fabs(step[0]), std::fabs(step[1]));
     if (longest > largest_step) {

@@ -240,3 +240,140 @@ TEST(Likelihood, CellAndTailProbabilitiesMatchMpmath) {
         EXPECT_LE(err, tol);
     }
 }
+
+// Data c*x: R and its interval stay, beta becomes beta c^-R, nll gains (exact count)
+// ln c; a common factor of the frequencies changes neither R nor beta.  Powers of two
+// change no bit of R.
+TEST(Fit, ScaleFree) {
+    std::vector<double> clip, marks;
+    clipped(0.8, 2000, 14, clip, marks);
+    const auto q = rounded(draws(0.7, 1, 2000, 15), 0.5);
+    struct Data {
+        const std::vector<double>* x;
+        double delta;
+        const std::vector<double>* marks;
+        double exact;  // count of exact values
+    };
+    for (const Data& data : {Data{&q, 0.5, nullptr, 0}, Data{&clip, 0, &marks, 1980}}) {
+        const ke::Estimate e = fit(*data.x, data.delta, nullptr, data.marks);
+        ASSERT_EQ(e.status, ke::FitStatus::interior);
+        for (const double c : {0x1p1000, 0x1p-1000, 1e300, 1e-300}) {
+            std::vector<double> y(data.x->size());
+            for (std::size_t i = 0; i < y.size(); ++i) y[i] = (*data.x)[i] * c;
+            const ke::Estimate s = fit(y, data.delta * c, nullptr, data.marks);
+            const bool exact_scaling = std::ilogb(c) == std::log2(c);
+            if (exact_scaling) {
+                EXPECT_EQ(s.R, e.R) << c;
+            } else {
+                EXPECT_NEAR(s.R, e.R, 1e-12 * e.R) << c;
+            }
+            EXPECT_NEAR(std::log(s.beta) + s.R * std::log(c), std::log(e.beta), 1e-11) << c;
+            EXPECT_NEAR(s.nll, e.nll + data.exact * std::log(c), 1e-11 * std::fabs(s.nll)) << c;
+            EXPECT_NEAR(s.avar[0][0], e.avar[0][0], 1e-9 * e.avar[0][0]) << c;
+            EXPECT_NEAR(s.ci[0][0], e.ci[0][0], 1e-9 * e.ci[0][0]) << c;
+            EXPECT_NEAR(s.ci[1][0], e.ci[1][0], 1e-9 * e.ci[1][0]) << c;
+        }
+        for (const double f : {0x1p900, 0x1p-900, 1e300, 1e-300}) {
+            const std::vector<double> freq(data.x->size(), f);
+            const ke::Estimate s = fit(*data.x, data.delta, &freq, data.marks);
+            EXPECT_NEAR(s.R, e.R, 1e-12 * e.R) << f;
+            EXPECT_NEAR(s.beta, e.beta, 1e-11 * e.beta) << f;
+            EXPECT_NEAR(s.avar[0][0] * f, e.avar[0][0], 1e-9 * e.avar[0][0]) << f;
+        }
+    }
+}
+
+TEST(Fit, Status) {
+    const std::vector<double> zeros(5, 0), small = {0.1, -0.2, 0, 0.3};
+    const std::vector<double> none(4, 0), all(4, 1);
+    EXPECT_EQ(fit(zeros, 0).status, ke::FitStatus::nothing);
+    EXPECT_EQ(fit(small, 1).status, ke::FitStatus::nothing);   // every cell the cell of 0
+    EXPECT_EQ(fit(small, 0, &none).status, ke::FitStatus::nothing);
+    EXPECT_EQ(fit(small, 0, nullptr, &all).status, ke::FitStatus::nothing);  // censored only
+    const ke::Estimate n = fit(small, 1, &all);
+    EXPECT_TRUE(std::isnan(n.R) && std::isnan(n.beta) && std::isnan(n.avar[0][0]) && std::isnan(n.ci[0][0]));
+    EXPECT_EQ(n.count, 4);
+    EXPECT_EQ(fit(std::vector<double>{}, 0).status, ke::FitStatus::nothing);
+
+    // Uniform data are flatter than any member of the family.
+    std::vector<double> uniform(2000);
+    std::mt19937_64 rng(16);
+    std::uniform_real_distribution<double> u(-10, 10);
+    for (double& v : uniform) v = u(rng);
+    const ke::Estimate cap = fit(uniform, 0);
+    EXPECT_EQ(cap.status, ke::FitStatus::cap);
+    EXPECT_EQ(cap.R, ke::fit_cap);
+    const ke::Estimate cells_cap = fit(rounded(uniform, 1), 1);
+    EXPECT_EQ(cells_cap.status, ke::FitStatus::cap);
+    EXPECT_EQ(cells_cap.R, ke::fit_cap);
+    EXPECT_GT(cells_cap.beta, 0);
+
+    // Exact zeros collapse the exact fit; its covariance still comes from the Hessian
+    // (trigamma near a = 1/R = 5.6e15).
+    const ke::Estimate z = fit(rounded(draws(0.7, 1, 20000, 17), 0.5), 0);
+    EXPECT_EQ(z.status, ke::FitStatus::zeros);
+    EXPECT_TRUE(std::isfinite(z.avar[0][0]) && std::isfinite(z.avar[1][1])) << z.avar[0][0] << " " << z.avar[1][1];
+}
+
+// Every call returns, soon, whatever its parameters; none throws.
+TEST(Likelihood, EveryCallReturns) {
+    const std::vector<double> x = {0, 0.5, -1.25, 3, 1e6, -2e-6};
+    const std::vector<double> marks = {0, 0, 1, 0, 1, 1};
+    const auto t0 = std::chrono::steady_clock::now();
+    for (const double f : {1.0, 1e-300, 1e300}) {
+        const std::vector<double> freq(x.size(), f);
+        for (const double delta : {0.0, 1e-300, 1e-6, 1.0, 1e300}) {
+            ke::Observations obs;
+            obs.x = x.data();
+            obs.n = x.size();
+            obs.freq = freq.data();
+            obs.censored = marks.data();
+            obs.delta = delta;
+            for (const double R : {1e-300, 1e-20, 1e-3, 0.05, 1.0, 20.0, 1e3, 1e20, 1e300}) {
+                for (const double beta : {1e-300, 1e-10, 1.0, 1e10, 1e300}) {
+                    const auto t = std::chrono::steady_clock::now();
+                    const ke::Likelihood l = ke::ggd_likelihood(obs, R, beta);
+                    // probabilities are at most 1 (below R = 1e-3 the normalization
+                    // a ln beta - ln Gamma(a) of the density loses its digits)
+                    if (R >= 1e-3) {
+                        EXPECT_FALSE(l.nll < 0 && f == 1 && delta > 0) << R << " " << beta << " " << delta;
+                    }
+                    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count(), 0.5)
+                        << R << " " << beta << " " << delta;
+                }
+            }
+            const auto t = std::chrono::steady_clock::now();
+            const ke::Estimate e = ke::ggd_fit(obs, 1e-320);
+            (void)e;
+            EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count(), 1.0) << delta;
+            obs.censored = nullptr;
+            const ke::Estimate g = ke::ggd_fit(obs, 0.5);
+            (void)g;
+        }
+    }
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 10.0);
+    // Invalid parameters and alphas: NaN.
+    ke::Observations obs;
+    obs.x = x.data();
+    obs.n = x.size();
+    for (const double bad : {0.0, -1.0, HUGE_VAL, std::nan("")}) {
+        EXPECT_TRUE(std::isnan(ke::ggd_likelihood(obs, bad, 1).nll));
+        EXPECT_TRUE(std::isnan(ke::ggd_likelihood(obs, 1, bad).avar[0][1]));
+        EXPECT_TRUE(std::isnan(ke::ggd_fit(obs, bad).ci[0][0]));
+    }
+    obs.delta = -1;
+    EXPECT_TRUE(std::isnan(ke::ggd_likelihood(obs, 1, 1).nll));
+}
+
+TEST(Fit, IntervalsForEveryAlpha) {
+    const auto x = draws(1.3, 2, 1000, 18);
+    const ke::Estimate e = fit(x, 0, nullptr, nullptr, 0.05);
+    const ke::Estimate t = fit(x, 0, nullptr, nullptr, 1e-320);
+    // z = 1.959963984540054 at 0.05, and 38.28722087625 at 1e-320 (erfc(z/sqrt 2) = alpha,
+    // by mpmath)
+    const double se_R = std::sqrt(e.avar[0][0]) / e.R;
+    EXPECT_NEAR(std::log(e.ci[1][0] / e.ci[0][0]), 2 * 1.959963984540054 * se_R, 1e-12);
+    EXPECT_NEAR(std::log(t.ci[1][0] / t.ci[0][0]) / std::log(e.ci[1][0] / e.ci[0][0]),
+                38.28722087625 / 1.959963984540054, 1e-5);
+    EXPECT_TRUE(0 < t.ci[0][1] && t.ci[0][1] < e.ci[0][1] && e.ci[1][1] < t.ci[1][1]);
+}
