@@ -5,9 +5,10 @@
 //
 //   driver_time FILE CALLS ROUNDS
 //
-// Times ROUNDS batches of CALLS calls each of kolvar(x) and of wkolvar(x, g) with
-// every g_i = 1 (the weights made before timing), and prints the best batch per
-// call: "kolvar <seconds>" and "wkolvar <seconds>".
+// Times ROUNDS batches of CALLS calls each of kolvar(x), of wkolvar(x, g) with
+// every g_i = 1 (the weights made before timing) and of the fit with intervals
+// ggd_fit of the exact values x at alpha = 0.05, and prints the best batch per call:
+// "kolvar <seconds>", "wkolvar <seconds>" and "fit <seconds>".
 
 #include <algorithm>
 #include <chrono>
@@ -19,6 +20,7 @@
 
 #include "cli/sample_reader.hpp"
 #include "estimator/drivers.hpp"
+#include "estimator/likelihood.hpp"
 
 namespace {
 
@@ -68,6 +70,14 @@ int main(int argc, char** argv) {
                     }));
         std::printf("wkolvar %.6e\n", best_per_call(calls, rounds, [&](double* beta) {
                         return wkolvar(x.data(), g.data(), n, tol, beta);
+                    }));
+        kolvar_estimator::Observations obs;
+        obs.x = x.data();
+        obs.n = x.size();
+        std::printf("fit %.6e\n", best_per_call(calls, rounds, [&](double* beta) {
+                        const kolvar_estimator::Estimate e = kolvar_estimator::ggd_fit(obs, 0.05);
+                        *beta = e.beta;
+                        return e.R;
                     }));
     } catch (const kolvar_cli::InputError& e) {
         std::fprintf(stderr, "driver_time: %s\n", e.what());

@@ -1,7 +1,8 @@
 """kolvar against scipy.stats.gennorm.fit(x, floc=0) on the same seeded data, in one
 run: the time of each fit (best of several runs per data set) and both results'
 distance from the high-precision maximum-likelihood estimate.  Then what a Python
-call adds to the C++ driver's time on the same samples.
+call adds to the C++ time on the same samples: of kolvar and wkolvar to the drivers',
+of kolvar.fit (checks, conversions, the result object) to the fit with intervals.
 
 The reference exponent R* is the root of the derivative of the profile negative
 log-likelihood, with beta at its optimum beta(R) = N / (R * S0) for each R,
@@ -41,7 +42,7 @@ import scipy
 from mpmath import mp, mpf
 from scipy import stats
 
-from kolvar import _core, kolvar, wkolvar
+from kolvar import _core, fit, kolvar, wkolvar
 
 SHAPES = (2.0, 1.0, 0.25)  # normal, Laplace, heavy-tailed data
 SEED = 20240611
@@ -130,13 +131,15 @@ def per_call(f, calls, rounds):
 
 
 def overhead(driver_time):
-    """kolvar(x) from Python against the C++ driver on the same samples."""
+    """kolvar(x), wkolvar(x, g) and fit(x) from Python against the C++ core on the
+    same samples."""
     print("\nWhat a Python call adds (best batch, microseconds per call)")
     if not driver_time.is_file():
         print(f"  {driver_time} not found: build the benchmarks, or give --driver-time")
         return
     print(f"{'n':>6} {'C++ kolvar':>11} {'kolvar(x)':>10} {'added':>6} {'_core.kolvar':>13} "
-          f"{'C++ wkolvar':>12} {'wkolvar(x, g)':>14} {'added':>6}")
+          f"{'C++ wkolvar':>12} {'wkolvar(x, g)':>14} {'added':>6} "
+          f"{'C++ fit':>8} {'fit(x)':>8} {'added':>6} {'_core.fit':>10}")
     rng = np.random.default_rng(SEED)
     for n, calls in ((1, 20000), (10, 10000), (100, 2000)):
         x = rng.standard_normal(n)
@@ -153,13 +156,16 @@ def overhead(driver_time):
                 times["py"] = per_call(lambda: kolvar(x), calls, 20)
                 times["core"] = per_call(lambda: _core.kolvar(x, _core.default_tolerance), calls, 20)
                 times["wpy"] = per_call(lambda: wkolvar(x, g), calls, 20)
+                times["fpy"] = per_call(lambda: fit(x), calls, 20)
+                times["fcore"] = per_call(lambda: _core.fit(x, None, None, 0.0, 0.05), calls, 20)
                 best = {k: min(v, best.get(k, np.inf)) for k, v in times.items()}
         finally:
             os.unlink(f.name)
         us = {k: 1e6 * v for k, v in best.items()}
         print(f"{n:6d} {us['kolvar']:11.2f} {us['py']:10.2f} {us['py'] - us['kolvar']:6.2f} "
               f"{us['core']:13.2f} {us['wkolvar']:12.2f} {us['wpy']:14.2f} "
-              f"{us['wpy'] - us['wkolvar']:6.2f}")
+              f"{us['wpy'] - us['wkolvar']:6.2f} {us['fit']:8.2f} {us['fpy']:8.2f} "
+              f"{us['fpy'] - us['fit']:6.2f} {us['fcore']:10.2f}")
 
 
 def main():

@@ -6,6 +6,8 @@ an array of real numbers, a vector, a real scalar) are written once and every
 message begins with the function's name.
 """
 
+import math
+
 import numpy as np
 
 # dtype kinds taken as real numbers: floating, signed and unsigned integers.  Not
@@ -77,6 +79,13 @@ def real_scalar(obj, refuse):
     if t.ndim != 0:
         raise refuse(TypeError, f"{what} of shape {t.shape}")
     return float(t)
+
+
+def all_finite(v):
+    """No NaN or inf in the float64 vector v.  A finite sum says so at the cost of one
+    pass; only when it is not (a NaN, an inf, or an overflow of finite values) is
+    each element looked at."""
+    return math.isfinite(np.add.reduce(v)) or bool(np.isfinite(v).all())
 
 
 def first_bad(ok, name, values, shape):

@@ -2,7 +2,6 @@
 intervals: fit, nll, the result of a fit, its warnings, and the fitted density in
 scipy's parameters."""
 
-import dataclasses
 import functools
 import math
 import warnings
@@ -35,10 +34,9 @@ def _refuser(function):
 
 
 def _scale(R, beta):
-    """beta**(-1/R), the scale of scipy.stats.gennorm: 0 for beta = inf, inf for
-    beta = 0."""
-    with np.errstate(divide="ignore", over="ignore", invalid="ignore"):
-        return float(np.power(np.float64(beta), -1.0 / np.float64(R)))
+    """beta**(-1/R) for R > 0, the scale of scipy.stats.gennorm: 0 for beta = inf,
+    inf for beta = 0."""
+    return beta ** (-1.0 / R) if beta != 0 else math.inf
 
 
 def _observations(function, x, weights, censored, resolution, finite):
@@ -57,7 +55,7 @@ def _observations(function, x, weights, censored, resolution, finite):
     if xa.size > _core.max_samples:
         raise refuse(ValueError, f"x has more than {_core.max_samples} elements")
     xs = _checks.float64(xa)
-    if finite and not np.isfinite(xs).all():
+    if finite and not _checks.all_finite(xs):
         bad = _checks.first_bad(np.isfinite(xs), "x", xs, xa.shape)
         raise refuse(ValueError, f"x holds NaN or inf ({bad}); leave them out, e.g. "
                                  "x[np.isfinite(x)]")
@@ -71,8 +69,8 @@ def _observations(function, x, weights, censored, resolution, finite):
         wa = real_array(weights, "weights")
         same_shape(wa, "weights")
         freq = _checks.float64(wa)
-        ok = (freq >= 0) & (freq < np.inf)  # NaN fails both
-        if not ok.all():
+        if not (freq.min() >= 0 and _checks.all_finite(freq)):  # a NaN fails the first
+            ok = (freq >= 0) & (freq < np.inf)
             bad = _checks.first_bad(ok, "weights", freq, xa.shape)
             raise refuse(ValueError, f"weights must be non-negative and finite ({bad})")
 
@@ -100,7 +98,6 @@ def _observations(function, x, weights, censored, resolution, finite):
     return xs, freq, marks, delta
 
 
-@dataclasses.dataclass(frozen=True, eq=False, repr=False)
 class FitResult:
     """The maximum-likelihood fit of the exponential-power density, as `fit`
     returns it.
@@ -132,15 +129,19 @@ class FitResult:
         scipy when first used).
     """
 
-    R: float
-    beta: float
-    scale: float
-    ci: np.ndarray
-    cov: np.ndarray
-    nll: float
-    n: float
-    status: str
-    alpha: float
+    _fields = ("R", "beta", "scale", "ci", "cov", "nll", "n", "status", "alpha")
+
+    def __init__(self, **fields):
+        # Read-only: stored past __setattr__, which refuses every change.
+        if set(fields) != set(self._fields):
+            raise TypeError(f"FitResult takes the fields {', '.join(self._fields)}")
+        self.__dict__.update(fields)
+
+    def __setattr__(self, name, value):
+        raise AttributeError(f"FitResult is read-only: cannot set {name}")
+
+    def __delattr__(self, name):
+        raise AttributeError(f"FitResult is read-only: cannot delete {name}")
 
     @functools.cached_property
     def dist(self):

@@ -98,7 +98,7 @@ def test_result():
     wide = fit(x, alpha=0.01)
     assert np.all(wide.ci[0] < res.ci[0]) and np.all(wide.ci[1] > res.ci[1])
     # The result cannot be changed.
-    with pytest.raises(Exception):
+    with pytest.raises(AttributeError, match="read-only"):
         res.R = 1.0
     with pytest.raises(ValueError):
         res.ci[0, 0] = 0.0
