@@ -83,8 +83,8 @@ function [phat, pci] = ggdfit(x, varargin)
 %     ggdfit:BadOption      an option other than 'Resolution', or no value.
 %     ggdfit:BadResolution  delta not a positive finite number.
 %     ggdfit:NothingToFit   no observation tells anything of R and beta:
-%                           every frequency 0, or every sample 0, censored
-%                           at 0, or in the cell of 0.
+%                           every frequency 0, or every sample that is not
+%                           censored 0 or in the cell of 0.
 %     ggdfit:NoModule       the compiled module ggdcore is not on the path.
 %     ggdfit:NoMemory       not enough memory for the working arrays.
 %
@@ -133,9 +133,10 @@ end
 % status: 0 an interior maximum, 1 the cap, 2 exact zeros, 3 nothing to fit
 if status == 3
   error('ggdfit:NothingToFit', ['ggdfit: nothing to fit: no observation tells ' ...
-        'anything of R and beta (every frequency is 0, or every sample is 0, ' ...
-        'censored at 0 or in the cell of 0 at this resolution); give ' ...
-        'observations away from 0, or a smaller resolution.']);
+        'anything of R and beta (every frequency is 0, or every sample that is ' ...
+        'not censored is 0 or lies in the cell of 0 at this resolution; censored ' ...
+        'samples alone only bound the tails); give samples away from 0 that are ' ...
+        'not censored, or a smaller resolution.']);
 elseif status == 1
   limits = ggdcore(0);
   warning('ggdfit:cap', ['ggdfit: the likelihood has no maximum below the cap ' ...
@@ -312,6 +313,7 @@ end
 %!error <ggdfit: 'Resolution' needs a value> ggdfit([1 2 3], 'Resolution')
 %!error <ggdfit: the resolution delta must be a positive finite number> ggdfit([1 2 3], 'Resolution', 0)
 %!error <ggdfit: nothing to fit> ggdfit([0 0 0.1], 'Resolution', 1)
+%!error <ggdfit: nothing to fit> ggdfit([1 2 3], [], [1 1 1])
 %!error <ggdfit: too many arguments> ggdfit([1 2 3], 0.05, [], [], 1)
 %!error <phat = ggdfit\(x\)> ggdfit()
 %!error id=ggdfit:Usage ggdfit()
