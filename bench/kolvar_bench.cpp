@@ -40,8 +40,8 @@
 #include "estimator/drivers.hpp"
 // The data sets and the search themselves, for the fit rows and the pass counts.
 #include "estimator/fit.hpp"
-#include "estimator/kolvar.hpp"
-#include "estimator/wkolvar.hpp"
+#include "estimator/unweighted.hpp"
+#include "estimator/weighted.hpp"
 #include "tests/support/counting.hpp"
 #include "tests/support/same_double.hpp"
 

@@ -20,6 +20,13 @@ constexpr int max_samples = INT_MAX;
 
 }  // namespace kolvar_estimator
 
+// Both are scale-free, as the model is: R is the same for the samples c*x, and for
+// any positive common factor of the weights, and beta(c*x) = beta(x) * |c|^(-R).  Where
+// a sum over the samples leaves the range of doubles (|x| or the weights beyond about
+// 1e+-128 at R near 2, and closer to 1 as R grows) the fit is made again on samples and
+// weights brought to [1, 2) in magnitude by powers of two, and beta is scaled back;
+// elsewhere the fit is the one of the data as given.
+
 // The n samples x (read only, 1 <= n <= max_samples) treated alike.  tol is the root
 // finder's absolute tolerance.  R = 20 when the likelihood still rises at the last
 // trial exponent.  Throws std::bad_alloc when the working arrays (2n doubles) cannot
@@ -27,6 +34,8 @@ constexpr int max_samples = INT_MAX;
 double kolvar(const double* x, int n, double tol, double* beta);
 
 // The n samples x with weights g (both read only; only g[0..n-1] is read): the count
-// N becomes W = sum of the weights.  tol as for kolvar().  Throws std::bad_alloc when
-// the working arrays (3n doubles) cannot be had.
+// N becomes W = sum of the weights.  g = nullptr gives every sample the weight 1, with
+// the bits of weights all 1.  Negative weights are used as given.  tol as for kolvar().
+// Throws std::bad_alloc when the working arrays (3n doubles, 2n without g) cannot be
+// had.
 double wkolvar(const double* x, const double* g, int n, double tol, double* beta);

@@ -1,7 +1,8 @@
-#include "estimator/kolvar.hpp"
+#include "estimator/unweighted.hpp"
 
 #include <cmath>
 
+#include "estimator/drivers.hpp"
 #include "estimator/samples.hpp"
 #include "numerics/psi.hpp"
 
@@ -26,7 +27,7 @@ Eval Unweighted::DLDR(double R) const {
     // Total derivative of -L through beta(R).  -n*dbeta/(R*beta) and S0*dbeta cancel
     // in exact arithmetic (n/(R*beta) = S0); both are kept, and so is their residue.
     const double T = ((-n) / R - (n * psi) / (R * R)) - (n * dbeta) / (R * beta);
-    return {(T + (n * std::log(beta)) / (R * R)) + (beta * S1 + S0 * dbeta), S0};
+    return {(T + (n * std::log(beta)) / (R * R)) + (beta * S1 + S0 * dbeta), S0, S1};
 }
 
 double Unweighted::S0(double R) const {
@@ -35,9 +36,13 @@ double Unweighted::S0(double R) const {
     return sum;
 }
 
+std::optional<int> Unweighted::normalise_samples() {
+    return normalise_magnitudes(N, ax.get(), lx.get());
+}
+
 }  // namespace kolvar_estimator
 
 double kolvar(const double* x, int n, double tol, double* beta) {
-    const kolvar_estimator::Unweighted data(x, n);
-    return kolvar_estimator::fit(data, tol, beta);
+    kolvar_estimator::Unweighted data(x, n);
+    return kolvar_estimator::fit_in_range(data, tol, beta);
 }

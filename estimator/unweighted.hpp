@@ -1,10 +1,12 @@
 #pragma once
-// Unweighted maximum-likelihood fit of the exponential-power density
-//   p(x) = R * beta^(1/R) / (2 * Gamma(1/R)) * exp(-beta * |x|^R).
+// The data set and objective of the unweighted maximum-likelihood fit of the
+// exponential-power density
+//   p(x) = R * beta^(1/R) / (2 * Gamma(1/R)) * exp(-beta * |x|^R),
+// behind the driver kolvar() of estimator/drivers.hpp.
 
 #include <memory>
+#include <optional>
 
-#include "estimator/drivers.hpp"
 #include "estimator/fit.hpp"
 
 namespace kolvar_estimator {
@@ -12,13 +14,21 @@ namespace kolvar_estimator {
 // Data set of one unweighted fit: N, ax = |x|, lx = ln ax.
 class Unweighted {
 public:
+    static constexpr bool weighted = false;
+
     Unweighted(const double* x, int n);
 
-    // d(-L)/dR at beta = beta(R), and S0 = sum of ax^R from the same pass.
+    // DLDR(R) = d(-L)/dR, the derivative of the negative log-likelihood with respect
+    // to R at beta = beta(R) = N / (R * S0), with S0 = sum of ax^R and S1 = sum of
+    // ax^R * lx from the same pass.
     Eval DLDR(double R) const;
     // sum of ax^R, in index order.
     double S0(double R) const;
     double count() const { return N; }
+
+    // Brings the largest ax to [1, 2) by a power of two 2^s and returns s (see
+    // normalising_power); nothing, and no change, when there is none.
+    std::optional<int> normalise_samples();
 
 private:
     int N;

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <new>
-#include <vector>
 
 // The loading host's own header: Octave's or MATLAB's under their mex command, ours
 // (gateways/mex.h, found through the include path) in the native and Windows builds.
@@ -92,7 +91,8 @@ inline void store_results(int nlhs, mxArray* plhs[], double R, double beta) {
 }
 
 // One module: its messages, whether it takes weights g, and its driver, called as
-// fit(x, g, n, tol, &beta) (the unweighted driver ignores g).
+// fit(x, g, n, tol, &beta) with g = nullptr when there are none (the unweighted
+// driver ignores g).
 using Fit = double (*)(const double* x, const double* g, int n, double tol, double* beta);
 
 struct Module {
@@ -103,9 +103,10 @@ struct Module {
 
 // Runs one call up to the point of reporting: returns the message that refuses the
 // call, or nullptr when the results are stored.  Every check comes before any
-// result is created.  It owns nothing when it returns (the unit weights of a
-// weighted call without g are released), so that the caller can hand the message
-// to the host's error call, which may leave the frame without unwinding it.
+// result is created.  It owns nothing when it returns, so that the caller can hand
+// the message to the host's error call, which may leave the frame without unwinding
+// it.  A weighted call without g passes no weights: the driver then gives every
+// sample the weight 1.
 inline const char* run(const Module& m, int nlhs, mxArray* plhs[], int nrhs,
                        const mxArray* prhs[]) {
     enum { IN_X, IN_G };
@@ -130,17 +131,6 @@ inline const char* run(const Module& m, int nlhs, mxArray* plhs[], int nrhs,
     }
 
     if (nrhs > in_tol && !read_tolerance(prhs[in_tol], tol)) return say.tolerance;
-
-    // A weighted call without g gives every sample the weight 1.
-    std::vector<double> unit_weights;
-    if (m.weighted && weights == nullptr) {
-        try {
-            unit_weights.assign(static_cast<std::size_t>(n), 1.0);
-        } catch (const std::bad_alloc&) {
-            return say.no_memory;
-        }
-        weights = unit_weights.data();
-    }
 
     create_results(nlhs, plhs);
 

@@ -3,10 +3,11 @@
 #include <mex.h>
 
 #include "gateways/gateway.hpp"
+#include "gateways/version_tag.hpp"
 
 namespace {
 
-const char* const version = "MATLAB R11 native";
+const char* const version = KOLVAR_VERSION_TAG;
 
 }  // namespace
 

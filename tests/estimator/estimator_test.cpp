@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "estimator/drivers.hpp"
+#include "tests/support/fits.hpp"
 
 namespace {
 
@@ -22,33 +23,10 @@ constexpr double tol = 0x1p-52;
 constexpr double nan_ = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
 
-struct Fit {
-    double R, beta;
-};
-Fit fit(const std::vector<double>& x) {
-    Fit f{};
-    f.R = kolvar(x.data(), static_cast<int>(x.size()), tol, &f.beta);
-    return f;
-}
-Fit wfit(const std::vector<double>& x, const std::vector<double>& g) {
-    Fit f{};
-    f.R = wkolvar(x.data(), g.data(), static_cast<int>(x.size()), tol, &f.beta);
-    return f;
-}
-
-// n samples of the exponential-power density with exponent R and rate beta:
-// beta*|x|^R is Gamma(1/R, 1) distributed, the sign is symmetric.
-std::vector<double> draw(double R, double beta, int n, unsigned seed) {
-    std::mt19937_64 rng(seed);
-    std::gamma_distribution<double> gamma(1 / R, 1.0);
-    std::bernoulli_distribution sign(0.5);
-    std::vector<double> x(n);
-    for (double& v : x) {
-        const double m = std::pow(gamma(rng) / beta, 1 / R);
-        v = sign(rng) ? m : -m;
-    }
-    return x;
-}
+using kolvar_test::draw;
+using kolvar_test::Fit;
+using kolvar_test::fit;
+using kolvar_test::wfit;
 
 // Maximum-likelihood estimates on drawn samples land near the true parameters.  The
 // bounds are 5 standard deviations of the estimates, measured over 20 seeds at these

@@ -15,11 +15,13 @@
 #include <random>
 #include <vector>
 
+#include "estimator/drivers.hpp"
 #include "estimator/fit.hpp"
-#include "estimator/kolvar.hpp"
-#include "estimator/wkolvar.hpp"
+#include "estimator/unweighted.hpp"
+#include "estimator/weighted.hpp"
 #include "numerics/zeroin.hpp"
 #include "tests/support/counting.hpp"
+#include "tests/support/fits.hpp"
 #include "tests/support/same_double.hpp"
 
 namespace {
@@ -44,32 +46,19 @@ constexpr int n_samples = 3000;
 // The reference search of each data set.
 constexpr double fine_tol = 0x1p-52;
 
-// n samples of the exponential-power density with exponent R and rate 1: |x|^R is
-// Gamma(1/R, 1) distributed, the sign is symmetric.  R = 0 stands for samples
-// uniform on [-1, 1], where the likelihood rises up to the cap.
+// n samples of the exponential-power density with exponent R and rate 1.  R = 0
+// stands for samples uniform on [-1, 1], where the likelihood rises up to the cap.
 std::vector<double> draw(double R, unsigned seed) {
+    if (R != 0) return kolvar_test::draw(R, 1, n_samples, seed);
     std::mt19937_64 rng(seed);
+    std::uniform_real_distribution<double> u(-1, 1);
     std::vector<double> x(n_samples);
-    if (R == 0) {
-        std::uniform_real_distribution<double> u(-1, 1);
-        for (double& v : x) v = u(rng);
-        return x;
-    }
-    std::gamma_distribution<double> gamma(1 / R, 1.0);
-    std::bernoulli_distribution sign(0.5);
-    for (double& v : x) {
-        const double m = std::pow(gamma(rng), 1 / R);
-        v = sign(rng) ? m : -m;
-    }
+    for (double& v : x) v = u(rng);
     return x;
 }
 
 std::vector<double> weights(unsigned seed) {
-    std::mt19937_64 rng(seed);
-    std::uniform_real_distribution<double> u(0.1, 3.0);
-    std::vector<double> g(n_samples);
-    for (double& v : g) v = u(rng);
-    return g;
+    return kolvar_test::uniform_weights(n_samples, seed, 0.1, 3.0);
 }
 
 struct Tally {

@@ -5,7 +5,9 @@
 // or lie in the searched range (0, 16.09984471304164]; a NaN sample or weight gives
 // R = 20 and beta NaN, and an infinite sample R = 20.  Without weights more holds:
 // an infinite sample (without NaN) gives beta +0, and otherwise beta =
-// N / (R * sum of |x|^R) is a number >= 0.
+// N / (R * sum of |x|^R) is a number >= 0; so it is with weights that are all
+// finite and positive, at any scale of samples and weights.  The weighted driver
+// without weights gives the bits of weights all 1.
 //
 // Input layout (missing bytes read as zero): sample count, tolerance, then per index
 // a tagged sample and, for the weighted driver, a tagged weight.  Samples and
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "tests/fuzz/fuzz_support.hpp"
+#include "tests/support/same_double.hpp"
 
 namespace kolvar_fuzz {
 
@@ -34,12 +37,13 @@ inline void run_driver(const Driver& d, Bytes& in) {
     const double tol = tolerance(in);
     const std::size_t count = static_cast<std::size_t>(n);
     std::vector<double> x(count), g(d.weighted ? count : 0);
-    bool any_nan = false, any_inf = false;
+    bool any_nan = false, any_inf = false, weights_positive = true;
     for (std::size_t i = 0; i < count; ++i) {
         x[i] = data_value(in);
         if (d.weighted) g[i] = data_value(in);
         any_nan = any_nan || std::isnan(x[i]) || (d.weighted && std::isnan(g[i]));
         any_inf = any_inf || std::isinf(x[i]);
+        weights_positive = weights_positive && (!d.weighted || (g[i] > 0 && std::isfinite(g[i])));
     }
 
     double beta = -1;
@@ -57,9 +61,21 @@ inline void run_driver(const Driver& d, Bytes& in) {
         if (!d.weighted)
             require(beta == 0 && !std::signbit(beta),
                     (name + "an infinite sample does not give beta +0").c_str(), beta, R);
-    } else if (!d.weighted) {
+    } else if (weights_positive) {
         require(beta >= 0, (name + "beta is negative or NaN without a NaN sample").c_str(), beta,
                 R);
+    }
+
+    if (d.weighted) {
+        const std::vector<double> ones(count, 1.0);
+        double beta_ones = 0, beta_none = 0;
+        const double R_ones = d.fit(x.data(), ones.data(), n, tol, &beta_ones);
+        const double R_none = d.fit(x.data(), nullptr, n, tol, &beta_none);
+        require(kolvar_test::same_bits(R_none, R_ones),
+                (name + "no weights do not give the R of weights all 1").c_str(), R_none, R_ones);
+        require(kolvar_test::same_bits(beta_none, beta_ones),
+                (name + "no weights do not give the beta of weights all 1").c_str(), beta_none,
+                beta_ones);
     }
 }
 
