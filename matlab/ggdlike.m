@@ -118,7 +118,11 @@ end
 %!   exact(c) = ggdcdf(abs(x(c)), R, beta, 'upper');
 %!   expected = -sum(f .* log(exact));
 %!   assert(ggdlike(p, x, c, f), expected, 1e-12 * abs(expected));
+%!   % each cell a difference of the tails on its side, which are small there
 %!   cells = ggdcdf(x + 0.25, R, beta) - ggdcdf(x - 0.25, R, beta);
+%!   right = x > 0;
+%!   cells(right) = ggdcdf(x(right) - 0.25, R, beta, 'upper') ...
+%!                  - ggdcdf(x(right) + 0.25, R, beta, 'upper');
 %!   cells(c) = ggdcdf(abs(x(c)) - 0.25, R, beta, 'upper');
 %!   expected = -sum(f .* log(cells));
 %!   assert(ggdlike(p, x, c, f, 'Resolution', 0.5), expected, 1e-12 * abs(expected));
