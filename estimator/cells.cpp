@@ -109,30 +109,39 @@ struct Term {
     Grad d;
 };
 
+// The gradient and Hessian of ln sum_k q_k exp(f_k) from the shares pi_k of its terms
+// (summing to 1) and their derivatives: sum pi_k g_k, and sum pi_k (H_k + e_k e_k')
+// with e_k = g_k - g, the deviations from the mean (a gradient large against the
+// spread of the terms' gradients keeps the Hessian's digits so).
+Grad mixture(const double* pi, const Grad* d, int n) {
+    Grad out{{0, 0}, {0, 0, 0}};
+    for (int k = 0; k < n; ++k) {
+        out.g[0] += pi[k] * d[k].g[0];
+        out.g[1] += pi[k] * d[k].g[1];
+    }
+    for (int k = 0; k < n; ++k) {
+        const double e0 = d[k].g[0] - out.g[0], e1 = d[k].g[1] - out.g[1];
+        out.h[0] += pi[k] * (d[k].h[0] + e0 * e0);
+        out.h[1] += pi[k] * (d[k].h[1] + e0 * e1);
+        out.h[2] += pi[k] * (d[k].h[2] + e1 * e1);
+    }
+    return out;
+}
+
 // ln sum_k sign_k exp(f_k) with its derivatives; terms[0] the largest positive term.
 double log_sum(const Term* terms, int n, Grad& out) {
     const double top = terms[0].f;
     double rest = 0;
-    double share[3];
-    share[0] = 1;
+    double share[2] = {1, 0};
+    Grad d[2] = {terms[0].d, {}};
     for (int k = 1; k < n; ++k) {
         share[k] = terms[k].sign * std::exp(terms[k].f - top);
         rest += share[k];
+        d[k] = terms[k].d;
     }
     const double total = 1 + rest;
-    out = Grad{{0, 0}, {0, 0, 0}};
-    for (int k = 0; k < n; ++k) {
-        const double pi = share[k] / total;
-        const Grad& d = terms[k].d;
-        out.g[0] += pi * d.g[0];
-        out.g[1] += pi * d.g[1];
-        out.h[0] += pi * (d.h[0] + d.g[0] * d.g[0]);
-        out.h[1] += pi * (d.h[1] + d.g[0] * d.g[1]);
-        out.h[2] += pi * (d.h[2] + d.g[1] * d.g[1]);
-    }
-    out.h[0] -= out.g[0] * out.g[0];
-    out.h[1] -= out.g[0] * out.g[1];
-    out.h[2] -= out.g[1] * out.g[1];
+    for (int k = 0; k < n; ++k) share[k] /= total;
+    out = mixture(share, d, n);
     return top + std::log1p(rest);
 }
 
@@ -154,10 +163,9 @@ Term tail_term(const Point& p, double sign, double log_t, bool upper,
     if (!p.derivatives) return t;
     const TailInA e = tail_in_a(p.s, z, lambda, upper, t.f);
     const double a = p.s.a, R = p.R;
-    // z gamma_a(z) / (P or Q), in logarithms
-    const double fl = (upper ? -1 : 1) * std::exp(a * lambda - z - p.s.log_gamma - t.f);
-    const double fll = fl * (a - z - fl);
-    const double fal = fl * (lambda - p.s.digamma - e.f_a);
+    const double fl = e.f_z;
+    const double fll = fl * e.f_zz_factor;
+    const double fal = fl * e.f_az_factor;
     t.d.g[0] = -a * e.f_a + lambda * fl;
     t.d.g[1] = -R * fl;
     t.d.h[0] = a * a * e.f_aa - 2 * a * lambda * fal + lambda * lambda * fll + a * e.f_a +
@@ -210,30 +218,27 @@ double wide_cell(const Point& p, double lo, double hi, Grad& d) {
 double narrow_cell(const Point& p, const Rule& rule, double eps, double lambda_m, double z_m,
                    Grad& d) {
     const double R = p.R;
+    constexpr int most_nodes = 16;
+    double q[most_nodes];
+    Grad node[most_nodes];
     double total = 0;
-    double g0 = 0, g1 = 0, h0 = 0, h1 = 0, h2 = 0;
+    int n = 0;
     for (int k = 0; k < rule.half; ++k) {
         for (const double side : {-1.0, 1.0}) {
             const double log_ratio = std::log1p(side * rule.nodes[k].x * eps / 2);
             const double dz = z_m * std::expm1(R * log_ratio);  // z_i - z_m
-            const double q = rule.nodes[k].w * std::exp(-dz);
             const double lambda = lambda_m + R * log_ratio;
             const double z = z_m + dz;
             const double zl = z * lambda;
-            const double a0 = -zl, a1 = R * z;  // gradient of -z_i
-            total += q;
-            g0 += q * a0;
-            g1 += q * a1;
-            h0 += q * (-zl * (1 + lambda) + a0 * a0);
-            h1 += q * (R * z * (1 + lambda) + a0 * a1);
-            h2 += q * (-R * R * z + a1 * a1);
+            q[n] = rule.nodes[k].w * std::exp(-dz);
+            total += q[n];
+            // derivatives of -z_i
+            node[n] = Grad{{-zl, R * z}, {-zl * (1 + lambda), R * z * (1 + lambda), -R * R * z}};
+            ++n;
         }
     }
-    d.g[0] = g0 / total;
-    d.g[1] = g1 / total;
-    d.h[0] = h0 / total - d.g[0] * d.g[0];
-    d.h[1] = h1 / total - d.g[0] * d.g[1];
-    d.h[2] = h2 / total - d.g[1] * d.g[1];
+    for (int k = 0; k < n; ++k) q[k] /= total;
+    d = mixture(q, node, n);
     return std::log(total) - z_m;
 }
 

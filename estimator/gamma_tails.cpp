@@ -38,7 +38,8 @@ bool settled(const Jet& change, const Jet& total) {
            std::fabs(change.d2) <= tiny_change * (std::fabs(total.d2) + std::fabs(total.v));
 }
 
-// ln P and its shape derivatives from the series (z < a + 1).
+// ln P with its shape derivatives, and the z-derivative factors, from the series
+// (z < a + 1): z gamma_a(z) / P = a / S exactly.
 TailInA lower_series(const Shape& s, double z, double lambda) {
     const double a = s.a;
     Jet term{1, 0, 0};
@@ -52,32 +53,46 @@ TailInA lower_series(const Shape& s, double z, double lambda) {
         if (!std::isfinite(sum.v)) break;
     }
     const double r1 = sum.d1 / sum.v;
+    const double g = a / sum.v;
     return {a * lambda - z - (s.log_gamma + std::log(a)) + std::log(sum.v),
-            lambda - s.digamma1 + r1, -s.trigamma1 + sum.d2 / sum.v - r1 * r1};
+            lambda - s.digamma1 + r1,
+            -s.trigamma1 + sum.d2 / sum.v - r1 * r1,
+            g,
+            a - z - g,
+            1 / a - r1};
 }
 
-// ln Q and its shape derivatives from Legendre's continued fraction (z >= a + 1),
-// evaluated by the modified Lentz method: h = 1/b0 * prod (c_i d_i).
+// ln Q with its shape derivatives from Legendre's continued fraction (z >= a + 1),
+//   Q = z^a e^-z / Gamma(a) / T,   T = b0 + K,   K = a1 / (b1 + a2 / (b2 + ...)),
+//   a_k = -k (k - a),  b_k = z + 2k + 1 - a,
+// K by the modified Lentz method.  Then z gamma_a(z) / Q = T, and
+// a - z + T = 1 + K: the z-derivatives keep their digits where z is large.
 TailInA upper_fraction(const Shape& s, double z, double lambda) {
     const double a = s.a;
-    Jet b{z + 1 - a, -1, 0};
-    Jet d = Jet{1, 0, 0} / b;
+    const Jet one{1, 0, 0};
+    Jet b{z + 3 - a, -1, 0};
+    Jet d = one / b;
     Jet c{1 / DBL_MIN, 0, 0};
-    Jet h = d;
-    for (int i = 1; i <= most_terms; ++i) {
+    Jet h = d;  // 1 / (b1 + a2 / (b2 + ...))
+    for (int i = 2; i <= most_terms; ++i) {
         const Jet an{-i * (i - a), static_cast<double>(i), 0};
         b.v += 2;
-        d = Jet{1, 0, 0} / (an * d + b);
+        d = one / (an * d + b);
         c = b + an / c;
-        const Jet del = d * c;
         const Jet before = h;
-        h = h * del;
+        h = h * (d * c);
         const Jet change{h.v - before.v, h.d1 - before.d1, h.d2 - before.d2};
         if (settled(change, h) || !std::isfinite(h.v)) break;
     }
-    const double r1 = h.d1 / h.v;
-    return {a * lambda - z - s.log_gamma + std::log(h.v), lambda - s.digamma + r1,
-            -s.trigamma + h.d2 / h.v - r1 * r1};
+    const Jet K = Jet{a - 1, 1, 0} * h;
+    const Jet T = Jet{z + 1 - a, -1, 0} + K;
+    const double r1 = T.d1 / T.v;
+    return {a * lambda - z - s.log_gamma - std::log(T.v),
+            lambda - s.digamma - r1,
+            -s.trigamma - T.d2 / T.v + r1 * r1,
+            -T.v,
+            1 + K.v,
+            r1};
 }
 
 }  // namespace
@@ -106,12 +121,15 @@ TailInA tail_in_a(const Shape& s, double z, double lambda, bool upper, double f)
     const double a = s.a;
     const bool series = z < a + 1;
     const TailInA e = series ? lower_series(s, z, lambda) : upper_fraction(s, z, lambda);
-    if (series != upper) return {f, e.f_a, e.f_aa};
+    if (series != upper) return {f, e.f_a, e.f_aa, e.f_z, e.f_zz_factor, e.f_az_factor};
     // The other function: with F + G = 1, G' = -F' and G'' = -F'', so
-    // (ln G)' = -(F/G) (ln F)' and (ln G)'' = -(F/G) ((ln F)'' + (ln F)'^2) - (ln G)'^2.
+    // (ln G)' = -(F/G) (ln F)' and (ln G)'' = -(F/G) ((ln F)'' + (ln F)'^2) - (ln G)'^2;
+    // G is the larger of the two here, so its z-derivative keeps its digits as it is.
     const double ratio = std::exp(e.f - f);
     const double g_a = -ratio * e.f_a;
-    return {f, g_a, -ratio * (e.f_aa + e.f_a * e.f_a) - g_a * g_a};
+    const double g_z = (upper ? -1 : 1) * std::exp(a * lambda - z - s.log_gamma - f);
+    return {f, g_a, -ratio * (e.f_aa + e.f_a * e.f_a) - g_a * g_a, g_z, a - z - g_z,
+            lambda - s.digamma - g_a};
 }
 
 }  // namespace kolvar_estimator

@@ -33,11 +33,20 @@ Shape shape_of(double a);
 // finite (z below the normal range is taken from lambda).
 double log_tail(const Shape& s, double z, double lambda, bool upper);
 
-// f with f_a = df/da and f_aa = d2f/da2 at fixed z, f as log_tail gives it.
+// f with f_a = df/da and f_aa = d2f/da2 at fixed z, f as log_tail gives it, and its
+// derivative in lambda, f_z = df/dlambda = +-z gamma_a(z) / (P or Q), with the factors
+// of the second derivatives
+//   d2f/dlambda2 = f_z * f_zz_factor,  f_zz_factor = a - z - f_z,
+//   d2f/da dlambda = f_z * f_az_factor,  f_az_factor = lambda - psi(a) - f_a,
+// each formed where it keeps its digits (far in the upper tail a - z - f_z = 1 + K
+// with K the continued fraction's tail, no difference of terms of the size of z).
 struct TailInA {
     double f;
     double f_a;
     double f_aa;
+    double f_z;
+    double f_zz_factor;
+    double f_az_factor;
 };
 TailInA tail_in_a(const Shape& s, double z, double lambda, bool upper, double f);
 

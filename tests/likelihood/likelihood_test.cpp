@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "estimator/cells.hpp"
 #include "estimator/drivers.hpp"
 #include "estimator/likelihood.hpp"
 
@@ -376,4 +377,49 @@ TEST(Fit, IntervalsForEveryAlpha) {
     EXPECT_NEAR(std::log(t.ci[1][0] / t.ci[0][0]) / std::log(e.ci[1][0] / e.ci[0][0]),
                 38.28722087625 / 1.959963984540054, 1e-5);
     EXPECT_TRUE(0 < t.ci[0][1] && t.ci[0][1] < e.ci[0][1] && e.ci[1][1] < t.ci[1][1]);
+}
+
+// The analytic gradient and Hessian in (ln R, ln s) against central differences of
+// nll and of the gradient, for every way a probability is formed: densities, cells
+// by the corrected midpoint, by 2 to 16 quadrature nodes and by differences of tails
+// on either side, the cell of 0, tails on both sides of 0.
+TEST(Likelihood, DerivativesMatchDifferences) {
+    const std::vector<double> x = {0, 1e-7, 0.01, 0.3, -0.7, 1.1, 2.5, -6, 14};
+    for (const double delta : {0.0, 1e-9, 1e-4, 0.02, 0.25, 1.5}) {
+        for (const int censoring : {0, 1}) {
+            std::vector<double> marks(x.size(), 0);
+            if (censoring)
+                for (std::size_t i = 0; i < x.size(); i += 2) marks[i] = 1;
+            ke::Observations obs;
+            obs.x = x.data();
+            obs.n = x.size();
+            obs.censored = marks.data();
+            obs.delta = delta;
+            const ke::DataSet data = ke::data_set(obs);
+            for (const double R : {0.3, 1.0, 2.0, 7.0}) {
+                for (const double s : {0.2, 1.0, 5.0}) {
+                    const double scale = std::ldexp(s, -data.scale_exponent);
+                    const auto at = [&](double u, double v, bool d) {
+                        const double r = std::exp(u);
+                        return ke::log_likelihood(data, r, -r * v, d);
+                    };
+                    const double u = std::log(R), v = std::log(scale), h = 1e-5;
+                    const ke::Derivatives d = at(u, v, true);
+                    const double num_g[2] = {(at(u + h, v, false).nll - at(u - h, v, false).nll) / (2 * h),
+                                             (at(u, v + h, false).nll - at(u, v - h, false).nll) / (2 * h)};
+                    const ke::Derivatives du[2] = {at(u + h, v, true), at(u - h, v, true)};
+                    const ke::Derivatives dv[2] = {at(u, v + h, true), at(u, v - h, true)};
+                    const double size = std::fabs(d.H[0][0]) + std::fabs(d.H[1][1]) + 1;
+                    for (int i = 0; i < 2; ++i) {
+                        EXPECT_NEAR(d.g[i], num_g[i], 1e-6 * (std::fabs(d.g[i]) + size))
+                            << "delta " << delta << " R " << R << " s " << s << " g" << i;
+                        EXPECT_NEAR(d.H[0][i], (du[0].g[i] - du[1].g[i]) / (2 * h), 1e-6 * size)
+                            << "delta " << delta << " R " << R << " s " << s << " H0" << i;
+                        EXPECT_NEAR(d.H[1][i], (dv[0].g[i] - dv[1].g[i]) / (2 * h), 1e-6 * size)
+                            << "delta " << delta << " R " << R << " s " << s << " H1" << i;
+                    }
+                }
+            }
+        }
+    }
 }
