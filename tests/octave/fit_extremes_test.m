@@ -121,8 +121,9 @@ for k = 1:size(z_table, 1)
 end
 
 % 4. Every R and beta of the grid, every kind of observation, within the limit:
-% nlogL never NaN, avar without NaN where nlogL is finite (where it is infinite
-% the Hessian has no value); invalid parameters: NaN.
+% nlogL never NaN, avar without NaN where nlogL is finite (where nlogL
+% overflows its derivatives often do too; the table above holds cases where
+% they do not); invalid parameters: NaN.
 values = [5e-324 1e-300 1e-12 0.05 1 2 20 1e12 1e300 1e308];
 x = [0 0.5 -2 3];
 far = [1e-300 -1e300];
