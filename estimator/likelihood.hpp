@@ -10,7 +10,26 @@
 //             of the grid of step delta: the probability of the cell;
 //   censored  the true value lies at or beyond x, away from 0 (|X| >= |x|, same sign);
 //             with a resolution, beyond the inner edge of its cell: the probability
-//             of that tail.
+//             of that tail (for |x| < delta/2 the edge lies beyond 0 and the
+//             probability exceeds 1/2).
+//
+// Probabilities are formed without cancellation and in logarithms, so that those
+// below the smallest double keep their logarithms: cells narrow against the density
+// by Gauss-Legendre quadrature of the density (a cell tiny against the scale costs one
+// density), wider cells and tails from the incomplete gamma functions of
+// numerics/special.hpp.  Against the committed mpmath table (R 0.05 to 20, cells from
+// 2^-40 to 2 wide, probabilities down to exp(-1.3e30)) they agree to 3e-13 relative
+// above 1e-300 and to 7e-15 of their logarithm below.  Below R of about 1e-3 the density's normalization
+// a ln beta - ln Gamma(a), a = 1/R, loses digits.
+//
+// Frequencies: an observation of frequency 0 is left out, whatever its value; every
+// other frequency is taken as given (a negative one subtracts its term, NaN makes the
+// results NaN); the front ends refuse negative ones.  The work runs on the distinct
+// cells and tails with their summed frequencies, in units of a power of two near the
+// largest magnitude: data c*x give the same R (bit for bit when c is a power of two),
+// beta scaled by c^-R and nll raised by (count of exact values) * ln c; a common factor
+// of the frequencies changes neither R nor beta.  Nothing is kept between calls; calls
+// may run at the same time on different threads.
 
 #include <cstddef>
 
@@ -31,20 +50,25 @@ enum class FitStatus {
     interior = 0,  // an interior maximum
     cap = 1,       // no maximum below the cap R = 20: R is the cap
     zeros = 2,     // exact zeros drove R towards 0 (below the first trial 0.05)
-    nothing = 3,   // nothing to fit: no observation carries information on R and beta
-                   // (total frequency 0, every exact value 0, every cell the cell of 0);
-                   // R, beta and the rest are NaN
+    nothing = 3,   // nothing to fit: no observation of non-zero frequency is an exact
+                   // value off 0 or a cell clear of 0 (lo = |x| - delta/2 >= 0), e.g.
+                   // every frequency 0, every exact value 0, every cell the cell of 0,
+                   // only censored samples, or delta not 0 or positive finite;
+                   // R, beta, nll, avar and ci are NaN, count is set
 };
 
 // Negative log-likelihood at (R, beta) and avar, the covariance of the estimates of
-// (R, beta): the inverse of the observed information, the Hessian of nll in (R, beta).
+// (R, beta): the inverse of the observed information, the Hessian of nll in (R, beta)
+// (analytic, with the terms that the change from (ln R, ln s) adds away from a
+// maximum), for exact values too.  Where that Hessian is not positive definite (away
+// from a maximum, at the cap) avar is its inverse all the same.
 struct Likelihood {
     double nll;
     double avar[2][2];
 };
 
-// NaN everywhere when R or beta is not positive and finite.  Throws std::bad_alloc
-// when working memory cannot be had.
+// NaN everywhere when R or beta is not positive and finite, or delta not 0 or positive
+// finite.  Throws std::bad_alloc when working memory cannot be had; nothing else.
 Likelihood ggd_likelihood(const Observations& obs, double R, double beta);
 
 // The maximum-likelihood estimate with its covariance and intervals.
@@ -54,17 +78,23 @@ struct Estimate {
     double nll;         // at (R, beta)
     double avar[2][2];  // covariance of (R, beta), as ggd_likelihood gives it at the maximum
     double ci[2][2];    // 100(1 - alpha) % bounds: ci[0] = {R lower, beta lower},
-                        // ci[1] = {R upper, beta upper}; normal on log R and log beta
+                        // ci[1] = {R upper, beta upper}; normal on log R and log beta,
+                        // exp(+-z sd), z = normal_upper_quantile(alpha), sd from avar
+                        // in logarithms; NaN where a variance is not positive or alpha
+                        // is not in (0, 1)
     double count;       // sum of the frequencies
     FitStatus status;
 };
 
-// For exact values without censoring R and beta are those of kolvar() (no freq) or
-// wkolvar() (with freq, observations of frequency 0 left out) bit for bit.  Otherwise
-// Newton or trust-region steps in (log R, log scale) from that fit, or from the cells'
-// mean magnitudes, the exponent kept at or below the cap 20, ending after a bounded
-// number of steps.  alpha in (0, 1).  Throws std::bad_alloc when working memory cannot
-// be had.
+// For exact values without censoring (and n <= max_samples) R and beta are those of
+// kolvar() (no freq) or wkolvar() (with freq, observations of frequency 0 left out)
+// bit for bit.  Otherwise Newton steps in (ln R, ln s), cut to at most 1 in each and
+// halved until nll does not rise, from the weighted plain fit of the magnitudes (the
+// cell of 0 at delta/4, censored samples as exact) with R kept in [0.1, 10]; R stays at
+// or below the cap 20; at most 100 steps of at most 40 halvings, NaN counting as no
+// gain.  Status: cap when R is 20, zeros when R < fit_first_trial with exact zeros of
+// non-zero frequency, interior otherwise.  alpha in (0, 1), e.g. 1e-320.  Throws
+// std::bad_alloc when working memory cannot be had; nothing else.
 Estimate ggd_fit(const Observations& obs, double alpha);
 
 // The search's constants, for the words of the front ends.
