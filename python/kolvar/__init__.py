@@ -30,5 +30,10 @@ from ._fit import CapWarning, FitResult, ZerosWarning, fit, nll, scipy_params
 __all__ = ["kolvar", "wkolvar", "fit", "nll", "scipy_params", "FitResult", "ZerosWarning",
            "CapWarning", "default_tolerance"]
 
+# Shown as kolvar.ZerosWarning and so on, where they are public.
+for _public in (FitResult, ZerosWarning, CapWarning):
+    _public.__module__ = __name__
+del _public
+
 #: The installed package's version, the project's VERSION.
 __version__ = _metadata.version("kolvar")

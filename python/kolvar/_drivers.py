@@ -161,8 +161,8 @@ def wkolvar(x, g=None, tol=default_tolerance):
         The weights, of the same kind as `x`, in either orientation, with at least
         as many elements as `x`: ``g[i]`` weighs ``x[i]`` (in storage order) and
         the elements after the ``x.size``-th are neither converted nor read.
-        Without `g` (or with None) every sample weighs 1, which gives the result
-        of ``kolvar(x)`` up to rounding.  `g` is never written.
+        Without `g` (or with None) every sample weighs 1: the bits of weights all
+        1, and the result of ``kolvar(x)`` up to rounding.  `g` is never written.
     tol : float, optional
         Absolute tolerance of the root finder for `R`: a real scalar.  Default
         ``2**-52``.
@@ -183,9 +183,9 @@ def wkolvar(x, g=None, tol=default_tolerance):
         `x` or `g` is not an array of real numbers (complex, boolean, string,
         object, None, a masked array), or `tol` is not a real scalar.
     MemoryError
-        The working arrays cannot be had: three float64 per sample (four without
-        `g`: the unit weights), and float64 copies of `x` and of the used part of
-        `g` unless they are such already.
+        The working arrays cannot be had: three float64 per sample (two without
+        `g`), and float64 copies of `x` and of the used part of `g` unless they
+        are such already.
 
     See Also
     --------

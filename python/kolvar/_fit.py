@@ -111,6 +111,8 @@ class FitResult:
     ci : ndarray, shape (2, 2)
         The ``100*(1 - alpha)`` % confidence bounds: rows lower and upper, columns
         `R` and `beta` (``ci[:, 0]`` the interval of R), as MATLAB lays them out.
+        NaN where the information is not positive definite (status ``'zeros'``);
+        at the cap they come from the curvature at R = 20, not of a maximum.
     cov : ndarray, shape (2, 2)
         The covariance of the estimates of (R, beta), the inverse of the observed
         information.
@@ -219,7 +221,7 @@ def fit(x, weights=None, *, censored=None, resolution=None, alpha=0.05):
         negative or not finite; a censoring mark is not 0 or 1; `resolution` is
         not positive and finite; `alpha` is not between 0 and 1; or there is
         nothing to fit: every weight 0, every sample 0, every sample in the cell
-        of 0 at this resolution.
+        of 0 at this resolution, or every observation censored.
     MemoryError
         The working memory cannot be had.
 
@@ -276,9 +278,10 @@ def fit(x, weights=None, *, censored=None, resolution=None, alpha=0.05):
     except MemoryError as e:
         raise MemoryError("kolvar.fit: not enough memory for the working arrays.") from e
     if status == "nothing":
-        raise refuse(ValueError, "nothing to fit: no observation tells anything of R and "
-                                 "beta (every weight 0, every sample 0, or every sample in "
-                                 "the cell of 0 at this resolution)")
+        raise refuse(ValueError, "nothing to fit: no observation of positive weight is an "
+                                 "exact value other than 0 or a cell clear of 0 (every "
+                                 "weight 0, every sample 0, every sample in the cell of 0 "
+                                 "at this resolution, or every one censored)")
     if status == "zeros":
         zeros = xs == 0
         count_zeros = np.count_nonzero(zeros) if freq is None else freq[zeros].sum()

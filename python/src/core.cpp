@@ -13,7 +13,6 @@
 #include <cstddef>
 #include <optional>
 #include <stdexcept>
-#include <vector>
 
 #include "estimator/drivers.hpp"
 #include "estimator/likelihood.hpp"
@@ -52,7 +51,8 @@ py::tuple fit_unweighted(const Vector& x, double tol) {
     return py::make_tuple(R, beta);
 }
 
-// Without g every sample weighs 1.  g holds at least n weights; only n are read.
+// Without g (nullptr for the driver) every sample weighs 1.  g holds at least n
+// weights; only n are read.
 py::tuple fit_weighted(const Vector& x, const Optional& g, double tol) {
     const int n = sample_count(x);
     if (g && g->size() < n) throw std::length_error("kolvar._core: fewer weights than samples");
@@ -62,9 +62,7 @@ py::tuple fit_weighted(const Vector& x, const Optional& g, double tol) {
     double R = 0;
     {
         py::gil_scoped_release unlocked;
-        std::vector<double> unit_weights;
-        if (weights == nullptr) unit_weights.assign(static_cast<std::size_t>(n), 1.0);
-        R = wkolvar(samples, weights != nullptr ? weights : unit_weights.data(), n, tol, &beta);
+        R = wkolvar(samples, weights, n, tol, &beta);
     }
     return py::make_tuple(R, beta);
 }

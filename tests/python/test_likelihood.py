@@ -171,6 +171,9 @@ def test_warnings():
     ("every weight 0", ([1.0, -2.0, 3.0], [0, 0, 0]), {}),
     ("every nonzero sample of weight 0", ([0.0, -2.0, 3.0], [1, 0, 0]), {}),
     ("every sample in the cell of 0", ([0.1, -0.2, 0.0],), {"resolution": 1.0}),
+    ("every sample censored", ([0.1, -0.2, 3.0],), {"censored": [True] * 3}),
+    ("the one exact sample of weight 0", ([0.1, -0.2, 3.0], [0, 1, 1]),
+     {"censored": [False, True, True]}),
 ])
 def test_nothing_to_fit(label, args, kwargs):
     with pytest.raises(ValueError, match=r"^kolvar\.fit: nothing to fit"):
