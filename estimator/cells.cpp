@@ -7,11 +7,22 @@
 //   (-z)_u = -z lambda, (-z)_v = R z, (-z)_uu = -z lambda (1 + lambda),
 //   (-z)_uv = R z (1 + lambda), (-z)_vv = -R^2 z.
 // A quadrature node is an exact value at the node.  A tail term f(a, lambda) = ln P or
-// ln Q has f_lambda = +-z gamma_a(z)/P or Q in closed form and f_a, f_aa from
-// gamma_tails.hpp, and
-//   f_ll = f_l (a - z - f_l),   f_al = f_l (lambda - psi(a) - f_a).
+// ln Q has f_lambda = +-z gamma_a(z)/P or Q, f_a and f_aa from gamma_tails.hpp, and
+//   f_ll = f_l (a - z - f_l),   f_al = f_l (lambda - psi(a) - f_a),
+// and in (u, v), with a_u = -a, a_uu = a, lambda_u = lambda_uu = lambda, lambda_v = -R:
+//   l_u = -a f_a + lambda f_l,  l_v = -R f_l,
+//   l_uu = a^2 f_aa - 2 a lambda f_al + lambda^2 f_ll + a f_a + lambda f_l,
+//   l_uv = a R f_al - R lambda f_ll - R f_l,  l_vv = R^2 f_ll.
 // A probability made of several terms sum sigma_k exp(f_k) has the gradient
-// sum pi_k grad f_k and the Hessian sum pi_k (H_k + g_k g_k') - g g', pi_k its shares.
+// sum pi_k grad f_k and the Hessian sum pi_k (H_k + e_k e_k'), pi_k its shares and e_k
+// the deviations of the terms' gradients from it.
+//
+// Which way a cell goes: its narrowness kappa = (delta/m) / r, r the relative distance
+// from m within which the density keeps to a factor e (narrowness below).  The
+// corrected midpoint up to kappa = 1.4e-4, Gauss-Legendre with 2, 4, 8, 16 nodes up to
+// 2.1e-4, 0.03, 0.34, 1.17 (error about 12 (kappa/4)^(2n), below 1e-16), beyond that the
+// difference of tails, which then loses at most a few digits: the cell holds a fair
+// share of the smaller tail.
 
 #include "estimator/cells.hpp"
 

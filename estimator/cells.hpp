@@ -7,9 +7,10 @@
 // The density is symmetric, so an observation depends on |x| alone:
 //   exact     ln p(m) = ln R - ln s - ln 2 - ln Gamma(a) - z,   a = 1/R, z = (m/s)^R;
 //   cell      ln of its probability [m - delta/2, m + delta/2]:
-//               narrow against the density there: Gauss-Legendre quadrature of the
-//               density over the cell with 1 to 16 nodes, in logarithms (a cell tiny
-//               against the scale costs one density);
+//               narrow against the density there: the density at the centre times
+//               the width with the midpoint rule's correction (a cell tiny against
+//               the scale: one density), or Gauss-Legendre quadrature of the density
+//               over the cell with 2 to 16 nodes, in logarithms;
 //               wide: (P(a, z_hi) - P(a, z_lo))/2 or (Q(a, z_lo) - Q(a, z_hi))/2,
 //               whichever has the smaller terms, (P(a, z_lo) + P(a, z_hi))/2 for the
 //               cell that holds 0; in logarithms, so below the smallest double too;
