@@ -35,8 +35,6 @@
 namespace kolvar_estimator {
 namespace {
 
-constexpr double ln2 = 0x1.62e42fefa39efp-1;  // 0.6931471805599453
-
 // Gauss-Legendre rules on [-1, 1], the non-negative nodes with their weights (each
 // node is taken with both signs).
 struct Node {

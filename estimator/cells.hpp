@@ -25,6 +25,8 @@
 
 namespace kolvar_estimator {
 
+constexpr double ln2 = 0x1.62e42fefa39efp-1;  // 0.6931471805599453
+
 // Observations of one kind: magnitude m (scaled), ln m, frequency.  Cells and tails
 // are distinct magnitudes, sorted, with their summed frequencies; exact values stay
 // as given (a density costs less than their sort).

@@ -35,7 +35,6 @@ namespace kolvar_estimator {
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr double ln2 = 0x1.62e42fefa39efp-1;  // 0.6931471805599453
 
 constexpr int most_steps = 100;
 constexpr int most_halvings = 40;

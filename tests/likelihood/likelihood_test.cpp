@@ -158,7 +158,6 @@ TEST(Fit, IntervalsCover) {
     }
     for (int k = 0; k < 3; ++k) {
         for (int i = 0; i < 2; ++i) {
-            std::printf("coverage kind %d parameter %d: %d\n", k, i, hits[k][i]);
             EXPECT_GE(hits[k][i], 930) << "kind " << k << " parameter " << i;
             EXPECT_LE(hits[k][i], 970) << "kind " << k << " parameter " << i;
         }
@@ -234,11 +233,10 @@ TEST(Likelihood, CellAndTailProbabilitiesMatchMpmath) {
         const double got = -ke::ggd_likelihood(obs, c.R, c.beta).nll;
         const double err = std::fabs(got - c.log_probability);
         const bool tiny = c.log_probability < std::log(1e-300);
+        // 1e-12 relative in the probability above 1e-300, 1e-13 of the logarithm below
         const double tol = tiny ? 1e-13 * std::fabs(c.log_probability) : 1e-12;
-        if (!(err <= tol) || getenv("SHOWALL"))
-        std::printf("R %a beta %g x %a delta %a cens %d: ref %.17g got %.17g err %.3g\n", c.R, c.beta, c.x, c.delta,
-                    c.censored, c.log_probability, got, err);
-        EXPECT_LE(err, tol);
+        EXPECT_LE(err, tol) << "R " << c.R << " beta " << c.beta << " x " << c.x << " delta " << c.delta
+                            << " censored " << c.censored << ": " << got << " against " << c.log_probability;
     }
 }
 
