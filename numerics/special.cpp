@@ -2,8 +2,9 @@
 // all (see the header), and the pieces Boost 1.74 lacks or gets wrong in double.
 //
 // Regularized incomplete gamma P(a, z), Q(a, z) = 1 - P(a, z):
-//   a < 1e-300        Q = a * Gamma(a, z) (Gamma(a + 1) = 1 in double; Boost's own Q
-//                     divides by Gamma(a) = 1/a, which overflows), P = 1 - Q;
+//   a < 1e-300        Q = a E1(z) (Boost's own Q divides by Gamma(a) = 1/a, which
+//                     overflows, and its Gamma(a, z) loses digits in subnormal steps),
+//                     P = 1 - Q;
 //   a = 1, a = 1/2    1 - e^-z, e^-z and erf(sqrt z), erfc(sqrt z) (the Laplace and the
 //                     normal cases, 5-10 times cheaper than Boost's general route);
 //   1e-300 <= a < 1000  Boost's gamma_p, gamma_q;
@@ -24,11 +25,25 @@
 // Gamma(a) solves the same equation, so both tails share one expansion in powers of
 // 1/u and z/u^2, u = a - z, good where y is large (terms fall like (2k-1)!! (2y)^-k).
 // Inverses: Boost's gamma_p_inv, gamma_q_inv below a = 1000; above, and for subnormal
-// p or q with a >= 1, Newton's method in ln z on ln of the smaller tail, from the Wilson-Hilferty
+// p or q, Newton's method in ln z on ln of the smaller tail, from the Wilson-Hilferty
 // start.
 //
-// Measured peak errors against the mpmath tables (tests/numerics/special_reference.*):
-// see the table in tests/numerics/special_test.cpp.
+// Peak relative errors measured against the 256-bit mpmath table
+// (tests/numerics/special_reference.*; special_test.cpp bounds each a little above):
+//   region                    P, Q      ln of the smaller tail | of the larger
+//   a in [1e-3, 1e3)          6.6e-14   1.3e-15 | 6.6e-14 (that of the smaller value)
+//   P or Q below 2^-1022      -         3e-16   | 4.6e-16
+//   a < 1e-30 (to 5e-324)     2.1e-16   1.6e-16 | 2.1e-16
+//   a in [1e3, 1e20]          1.5e-13   7.8e-16 | 1.5e-13
+// A tail value e^-y carries the conditioning of its exponent, y * 2^-53 (8e-14 near
+// 1e-300): any double evaluation from rounded intermediate steps has it.
+//   inverses, z               8e-14 for a >= 0.01; 4.6e-13 at a = 1e-3 (condition 1/a)
+//   inverses, round trip      3e-13 (p near 1e-300, a <= 1e3)
+//   ln Gamma 1.7e-16 (absolute where |ln Gamma| < 1), trigamma 2e-16, normal upper
+//   quantile 3e-16 (p down to 5e-324).
+// Cost an element with z drawn from the gamma distribution, a = 1/R, R = 0.5 / 1.3 /
+// 2 / 8: P 43 / 228 / 15 / 126 ns, Q 45 / 239 / 19 / 142 ns, the inverses 320 / 600 /
+// 26 / 360 ns; for a >= 1000 about 300 ns (P, Q) and 0.4-2 us (inverses).
 
 #include "numerics/special.hpp"
 
@@ -37,6 +52,7 @@
 #include <limits>
 
 #include <boost/math/special_functions/erf.hpp>
+#include <boost/math/special_functions/expint.hpp>
 #include <boost/math/special_functions/gamma.hpp>
 #include <boost/math/special_functions/log1p.hpp>
 #include <boost/math/special_functions/trigamma.hpp>
@@ -130,12 +146,13 @@ double log_small_tail_large(double a, double z) {
     return log_prefix(a, z) + std::log(std::fabs(asymptotic_cofactor(a, z)));
 }
 
-// Q for a < tiny_a: a * Gamma(a, z), Gamma(a + 1) = 1 (no division by Gamma(a)).
-double upper_gamma_tiny_a(double a, double z) { return a * boost::math::tgamma(a, z, Policy()); }
+// Q for a < tiny_a: a Gamma(a, z) / Gamma(a + 1) = a E1(z), to a relative 1e-297 (ln z)^2
+// (no division by Gamma(a) = 1/a, and no subnormal intermediate).
+double upper_gamma_tiny_a(double a, double z) { return a * boost::math::expint(1, z, Policy()); }
 
 // z with ln T(a, z) = log_t <= ln(1/2), T = P (lower) or Q, for a >= large_a and for
-// T below the normal range with a >= 1 (where Boost's inverse can fail, e.g. 1e248
-// for P(100, z) = 5e-324): Newton's
+// T below the normal range (where Boost's inverse fails: 1e248 for P(100, z) = 5e-324,
+// 2.5e-4 relative for Q(0.77, z) = 5e-324): Newton's
 // method in w = ln z, d ln P/dw = prefix/P, d ln Q/dw = -prefix/Q, from Wilson and
 // Hilferty's start ((z/a)^(1/3) nearly normal, mean 1 - 1/(9a), deviation 1/(3 sqrt a)).
 double tail_inv(double a, double log_t, bool lower) {
@@ -145,6 +162,16 @@ double tail_inv(double a, double log_t, bool lower) {
                                   : std::sqrt(-2 * log_t - std::log(-4 * boost::math::constants::pi<double>() * log_t));
     const double c = 1 - 1 / (9 * a) + (lower ? -x : x) / (3 * std::sqrt(a));
     double z = a * std::pow(std::fmax(c, 0x1p-20), 3);
+    // Below large_a the tail is subnormal: start from ln P ~ a ln z - ln Gamma(a + 1),
+    // or from the largest of ln Q ~ (a - 1) ln z - z - ln Gamma(a), the normal
+    // z ~ a + x sqrt(a) and 1 (for a near 5e-324, whose root is near E1^-1(1) = 0.22):
+    // ln Q is concave in ln z, so Newton's steps from above the root descend to it,
+    // and from below overshoot once.
+    if (a < large_a)
+        z = lower ? std::exp((log_t + log_gamma(a + 1)) / a)
+                  : std::fmax(std::fmax(-log_t - log_gamma(a) + (a - 1) * std::log(-log_t),
+                                        a + x * std::sqrt(a)),
+                              1.0);
     for (int i = 0; i < max_terms; ++i) {
         const double log_tail = lower ? log_gamma_p(a, z) : log_gamma_q(a, z);
         const double slope = std::exp(log_prefix(a, z) - log_tail);
@@ -221,9 +248,9 @@ double log_gamma_q(double a, double z) {
     }
     const double q = gamma_q(a, z);  // below 1/2 here
     if (q >= dbl_min) return std::log(q);
-    // Q below the normal range: tiny a (then Gamma(a, z) is a normal double for z < 2,
-    // ln Gamma(a) = -ln a), or z far above a, where the fraction is short.
-    if (z < 2) return std::log(boost::math::tgamma(a, z, Policy())) - log_gamma(a);
+    // Q below the normal range: a < tiny_a with z < 2 (Q = a E1(z), Q >= 4.9e-302 from
+    // a = tiny_a up), or z far above a, where the fraction is short.
+    if (z < 2) return std::log(a) + std::log(boost::math::expint(1, z, Policy()));
     return log_prefix(a, z) + std::log(upper_fraction(a, z));
 }
 
@@ -232,9 +259,10 @@ double gamma_p_inv(double a, double p) {
     if (p == 0) return 0;
     if (p == 1) return inf;
     if (std::isinf(a)) return inf;               // every finite z has P(inf, z) = 0
+    if (a < tiny_a) return 0;  // P(a, z) >= 1 - 745 a rounds to 1 for every z > 0
     if (a == 1) return -std::log1p(-p);
     if (a == 0.5) return std::pow(boost::math::erf_inv(p, Policy()), 2);
-    if (a >= large_a || (a >= 1 && p < dbl_min))  // 1 - p is exact from 1/2 up
+    if (a >= large_a || p < dbl_min)              // 1 - p is exact from 1/2 up
         return p <= 0.5 ? tail_inv(a, std::log(p), true)
                         : tail_inv(a, std::log1p(-p), false);
     return boost::math::gamma_p_inv(a, p, Policy());
@@ -245,9 +273,10 @@ double gamma_q_inv(double a, double q) {
     if (q == 0) return inf;
     if (q == 1) return 0;
     if (std::isinf(a)) return inf;
+    if (a < tiny_a) return q > 0.5 ? 0 : tail_inv(a, std::log(q), false);  // Q = a E1(z)
     if (a == 1) return -std::log(q);
     if (a == 0.5) return std::pow(boost::math::erfc_inv(q, Policy()), 2);
-    if (a >= large_a || (a >= 1 && q < dbl_min))
+    if (a >= large_a || q < dbl_min)
         return q <= 0.5 ? tail_inv(a, std::log(q), false)
                         : tail_inv(a, std::log1p(-q), true);
     return boost::math::gamma_q_inv(a, q, Policy());
