@@ -90,11 +90,10 @@ def _observations(function, x, weights, censored, resolution, finite):
 
     delta = 0.0
     if resolution is not None:
-        delta = _checks.real_scalar(resolution, lambda kind, d: refuse(
-            kind, f"resolution must be a positive finite number (None for exact values), not {d}"))
+        rule = "resolution must be a positive finite number (None for exact values), not"
+        delta = _checks.real_scalar(resolution, lambda kind, d: refuse(kind, f"{rule} {d}"))
         if not 0 < delta < np.inf:
-            raise refuse(ValueError, "resolution must be a positive finite number "
-                                     f"(None for exact values), not {delta!r}")
+            raise refuse(ValueError, f"{rule} {delta!r}")
     return xs, freq, marks, delta
 
 
@@ -270,10 +269,10 @@ def fit(x, weights=None, *, censored=None, resolution=None, alpha=0.05):
     refuse = _refuser("fit")
     try:
         xs, freq, marks, delta = _observations("fit", x, weights, censored, resolution, True)
-        a = _checks.real_scalar(alpha, lambda kind, d: refuse(
-            kind, f"alpha must be a number between 0 and 1, not {d}"))
+        rule = "alpha must be a number between 0 and 1, not"
+        a = _checks.real_scalar(alpha, lambda kind, d: refuse(kind, f"{rule} {d}"))
         if not 0 < a < 1:
-            raise refuse(ValueError, f"alpha must be a number between 0 and 1, not {a!r}")
+            raise refuse(ValueError, f"{rule} {a!r}")
         R, beta, value, cov, ci, count, status = _core.fit(xs, freq, marks, delta, a)
     except MemoryError as e:
         raise MemoryError("kolvar.fit: not enough memory for the working arrays.") from e
@@ -283,9 +282,9 @@ def fit(x, weights=None, *, censored=None, resolution=None, alpha=0.05):
                                  "weight 0, every sample 0, every sample in the cell of 0 "
                                  "at this resolution, or every one censored)")
     if status == "zeros":
-        zeros = xs == 0
+        zeros = (xs == 0) if marks is None else (xs == 0) & (marks == 0)
         count_zeros = np.count_nonzero(zeros) if freq is None else freq[zeros].sum()
-        warnings.warn(f"kolvar.fit: {count_zeros:g} exact zeros drove R towards 0 (R = {R:.3g}, "
+        warnings.warn(f"kolvar.fit: {count_zeros:.10g} exact zeros drove R towards 0 (R = {R:.3g}, "
                       f"below the first trial exponent {_FIRST_TRIAL:g}): a point mass at 0 has "
                       "no density. Rounded or quantized data need the step of their grid: "
                       "fit(x, resolution=step).", ZerosWarning, stacklevel=2)
@@ -408,8 +407,11 @@ def scipy_params(R, beta):
     (1.0, 0.975)
     """
     refuse = _refuser("scipy_params")
-    r = _checks.real_scalar(R, lambda kind, d: refuse(kind, f"R must be a real number, not {d}"))
-    b = _checks.real_scalar(beta, lambda kind, d: refuse(kind, f"beta must be a real number, not {d}"))
+    def number(value, name):
+        return _checks.real_scalar(value, lambda kind, d: refuse(
+            kind, f"{name} must be a real number, not {d}"))
+
+    r, b = number(R, "R"), number(beta, "beta")
     if not 0 < r < math.inf:
         raise refuse(ValueError, f"R must be positive and finite, not {r!r}")
     if not b >= 0:  # NaN too
