@@ -11,8 +11,8 @@
 //               Legendre's continued fraction by the modified Lentz method.
 // Both end at relative changes below 2^-54 in the value and both derivatives, or after
 // 20000 terms (reached only for a beyond about 5e6, where the derivatives lose accuracy
-// but stay finite).  Measured against mpmath's differentiation of gammainc: see
-// tests/likelihood.
+// but stay finite).  Against mpmath's differentiation of gammainc (tests/likelihood,
+// a from 0.05 to 200, z from 1e-30 to 1e6): within 2e-15 of |derivative| + 1.
 
 namespace kolvar_estimator {
 

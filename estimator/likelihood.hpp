@@ -19,8 +19,9 @@
 // density), wider cells and tails from the incomplete gamma functions of
 // numerics/special.hpp.  Against the committed mpmath table (R 0.05 to 20, cells from
 // 2^-40 to 2 wide, probabilities down to exp(-1.3e30)) they agree to 3e-13 relative
-// above 1e-300 and to 7e-15 of their logarithm below.  Below R of about 1e-3 the density's normalization
-// a ln beta - ln Gamma(a), a = 1/R, loses digits.
+// above 1e-300 and to 7e-15 of their logarithm below.  For small R the density's
+// normalization a ln beta - ln Gamma(a), a = 1/R, a difference of terms of the size of
+// a ln a, loses about log10(a ln a) digits: all of them near R = 1e-15.
 //
 // Frequencies: an observation of frequency 0 is left out, whatever its value; every
 // other frequency is taken as given (a negative one subtracts its term, NaN makes the

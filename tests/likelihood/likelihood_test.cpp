@@ -9,6 +9,7 @@
 
 #include "estimator/cells.hpp"
 #include "estimator/drivers.hpp"
+#include "estimator/gamma_tails.hpp"
 #include "estimator/likelihood.hpp"
 
 namespace ke = kolvar_estimator;
@@ -332,8 +333,9 @@ TEST(Likelihood, EveryCallReturns) {
                 for (const double beta : {1e-300, 1e-10, 1.0, 1e10, 1e300}) {
                     const auto t = std::chrono::steady_clock::now();
                     const ke::Likelihood l = ke::ggd_likelihood(obs, R, beta);
-                    // probabilities are at most 1 (below R = 1e-3 the normalization
-                    // a ln beta - ln Gamma(a) of the density loses its digits)
+                    // probabilities are at most 1 (for R far below 1e-3 the
+                    // normalization a ln beta - ln Gamma(a) of the density loses
+                    // its digits)
                     if (R >= 1e-3) {
                         EXPECT_FALSE(l.nll < 0 && f == 1 && delta > 0) << R << " " << beta << " " << delta;
                     }
@@ -419,5 +421,29 @@ TEST(Likelihood, DerivativesMatchDifferences) {
                 }
             }
         }
+    }
+}
+
+namespace {
+struct ShapeCase {
+    double a, z;
+    int upper;
+    double d1, d2;  // d/da ln F, d2/da2 ln F
+};
+constexpr ShapeCase shape_cases[] = {
+#include "shape_reference.inc"
+};
+}  // namespace
+
+// The shape derivatives of ln P and ln Q from the differentiated series and continued
+// fraction against mpmath's differentiation of gammainc (measured: 2e-15 of |d| + 1).
+TEST(Likelihood, ShapeDerivativesMatchMpmath) {
+    for (const ShapeCase& c : shape_cases) {
+        const ke::Shape s = ke::shape_of(c.a);
+        const double lambda = std::log(c.z);
+        const bool upper = c.upper != 0;
+        const ke::TailInA e = ke::tail_in_a(s, c.z, lambda, upper, ke::log_tail(s, c.z, lambda, upper));
+        EXPECT_NEAR(e.f_a, c.d1, 1e-12 * (std::fabs(c.d1) + 1)) << "a " << c.a << " z " << c.z << " upper " << c.upper;
+        EXPECT_NEAR(e.f_aa, c.d2, 1e-12 * (std::fabs(c.d2) + 1)) << "a " << c.a << " z " << c.z << " upper " << c.upper;
     }
 }
