@@ -62,13 +62,12 @@ namespace {
 
 namespace bp = boost::math::policies;
 
-using Policy = bp::policy<bp::promote_float<false>, bp::promote_double<false>,
-                          bp::domain_error<bp::ignore_error>, bp::pole_error<bp::ignore_error>,
-                          bp::overflow_error<bp::ignore_error>,
-                          bp::underflow_error<bp::ignore_error>,
-                          bp::evaluation_error<bp::ignore_error>,
-                          bp::rounding_error<bp::ignore_error>,
-                          bp::indeterminate_result_error<bp::ignore_error>>;
+using Policy =
+    bp::policy<bp::promote_float<false>, bp::promote_double<false>,
+               bp::domain_error<bp::ignore_error>, bp::pole_error<bp::ignore_error>,
+               bp::overflow_error<bp::ignore_error>, bp::underflow_error<bp::ignore_error>,
+               bp::evaluation_error<bp::ignore_error>, bp::rounding_error<bp::ignore_error>,
+               bp::indeterminate_result_error<bp::ignore_error>>;
 
 // The Lanczos approximation Boost uses for double under this policy.
 using Lanczos = boost::math::lanczos::lanczos<double, Policy>::type;
@@ -78,7 +77,7 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double eps = std::numeric_limits<double>::epsilon();
 constexpr double dbl_min = std::numeric_limits<double>::min();
 
-constexpr double tiny_a = 1e-300;  // below: Q = a * Gamma(a, z)
+constexpr double tiny_a = 1e-300;  // below: Q = a E1(z)
 constexpr double large_a = 1000;   // from here: the smaller tail computed here
 constexpr double temme_y = 37;     // below (and a >= large_a): Temme's expansion
 constexpr int max_terms = 64;      // bound on every series and fraction taken here
@@ -158,8 +157,10 @@ double upper_gamma_tiny_a(double a, double z) { return a * boost::math::expint(1
 double tail_inv(double a, double log_t, bool lower) {
     const double t = std::exp(log_t);
     // One-sided normal quantile of the tail; below the normal range its asymptotic form.
-    const double x = t >= dbl_min ? normal_upper_quantile(2 * t)
-                                  : std::sqrt(-2 * log_t - std::log(-4 * boost::math::constants::pi<double>() * log_t));
+    const double x =
+        t >= dbl_min
+            ? normal_upper_quantile(2 * t)
+            : std::sqrt(-2 * log_t - std::log(-4 * boost::math::constants::pi<double>() * log_t));
     const double c = 1 - 1 / (9 * a) + (lower ? -x : x) / (3 * std::sqrt(a));
     double z = a * std::pow(std::fmax(c, 0x1p-20), 3);
     // Below large_a the tail is subnormal: start from ln P ~ a ln z - ln Gamma(a + 1),
@@ -186,13 +187,13 @@ double tail_inv(double a, double log_t, bool lower) {
 }  // namespace
 
 double gamma_p(double a, double z) {
-    if (!(a > 0) || !(z >= 0)) return nan;       // outside the domain, NaN in
-    if (z == 0) return 0;                        // P(a, 0) = 0
-    if (std::isinf(z)) return std::isinf(a) ? nan : 1;  // P(a, inf) = 1; inf/inf undefined
-    if (std::isinf(a)) return 0;                 // the mass is at z = inf
+    if (!(a > 0) || !(z >= 0)) return nan;                // outside the domain, NaN in
+    if (z == 0) return 0;                                 // P(a, 0) = 0
+    if (std::isinf(z)) return std::isinf(a) ? nan : 1;    // P(a, inf) = 1; inf/inf undefined
+    if (std::isinf(a)) return 0;                          // the mass is at z = inf
     if (a < tiny_a) return 1 - upper_gamma_tiny_a(a, z);  // Q < 1e-297: P = 1 - Q exactly
-    if (a == 1) return -std::expm1(-z);          // the exponential distribution
-    if (a == 0.5) return std::erf(std::sqrt(z));  // the normal: |X| = sqrt(2z)
+    if (a == 1) return -std::expm1(-z);                   // the exponential distribution
+    if (a == 0.5) return std::erf(std::sqrt(z));          // the normal: |X| = sqrt(2z)
     if (a >= large_a) {
         const double tail = std::exp(log_small_tail_large(a, z));
         return z < a ? tail : 1 - tail;
@@ -217,7 +218,7 @@ double gamma_q(double a, double z) {
 
 double log_gamma_p(double a, double z) {
     if (!(a > 0) || !(z >= 0)) return nan;
-    if (z == 0) return -inf;                     // ln P(a, 0)
+    if (z == 0) return -inf;  // ln P(a, 0)
     if (std::isinf(z)) return std::isinf(a) ? nan : 0;
     if (std::isinf(a)) return -inf;
     if (a >= large_a) {
@@ -235,7 +236,7 @@ double log_gamma_p(double a, double z) {
 
 double log_gamma_q(double a, double z) {
     if (!(a > 0) || !(z >= 0)) return nan;
-    if (z == 0) return 0;                        // ln Q(a, 0)
+    if (z == 0) return 0;  // ln Q(a, 0)
     if (std::isinf(z)) return std::isinf(a) ? nan : -inf;
     if (std::isinf(a)) return 0;
     if (a >= large_a) {
@@ -258,13 +259,12 @@ double gamma_p_inv(double a, double p) {
     if (!(a > 0) || !(p >= 0 && p <= 1)) return nan;
     if (p == 0) return 0;
     if (p == 1) return inf;
-    if (std::isinf(a)) return inf;               // every finite z has P(inf, z) = 0
-    if (a < tiny_a) return 0;  // P(a, z) >= 1 - 745 a rounds to 1 for every z > 0
+    if (std::isinf(a)) return inf;  // every finite z has P(inf, z) = 0
+    if (a < tiny_a) return 0;       // P(a, z) >= 1 - 745 a rounds to 1 for every z > 0
     if (a == 1) return -std::log1p(-p);
     if (a == 0.5) return std::pow(boost::math::erf_inv(p, Policy()), 2);
-    if (a >= large_a || p < dbl_min)              // 1 - p is exact from 1/2 up
-        return p <= 0.5 ? tail_inv(a, std::log(p), true)
-                        : tail_inv(a, std::log1p(-p), false);
+    if (a >= large_a || p < dbl_min)  // 1 - p is exact from 1/2 up
+        return p <= 0.5 ? tail_inv(a, std::log(p), true) : tail_inv(a, std::log1p(-p), false);
     return boost::math::gamma_p_inv(a, p, Policy());
 }
 
@@ -277,8 +277,7 @@ double gamma_q_inv(double a, double q) {
     if (a == 1) return -std::log(q);
     if (a == 0.5) return std::pow(boost::math::erfc_inv(q, Policy()), 2);
     if (a >= large_a || q < dbl_min)
-        return q <= 0.5 ? tail_inv(a, std::log(q), false)
-                        : tail_inv(a, std::log1p(-q), true);
+        return q <= 0.5 ? tail_inv(a, std::log(q), false) : tail_inv(a, std::log1p(-q), true);
     return boost::math::gamma_q_inv(a, q, Policy());
 }
 

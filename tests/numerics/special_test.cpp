@@ -109,20 +109,24 @@ TEST(Special, EdgesAndLimits) {
         double (*f)(double);
         double x, expected;
     } unary[] = {
-        {"ln Gamma: 0", kn::log_gamma, 0, nan_},       {"ln Gamma: -1", kn::log_gamma, -1, nan_},
-        {"ln Gamma: 1", kn::log_gamma, 1, 0},          {"ln Gamma: 2", kn::log_gamma, 2, 0},
-        {"ln Gamma: inf", kn::log_gamma, inf, inf},    {"ln Gamma: NaN", kn::log_gamma, nan_, nan_},
-        {"trigamma: 0", kn::trigamma, 0, nan_},        {"trigamma: inf", kn::trigamma, inf, 0},
-        {"trigamma: NaN", kn::trigamma, nan_, nan_},   {"quantile: 0", kn::normal_upper_quantile, 0, nan_},
+        {"ln Gamma: 0", kn::log_gamma, 0, nan_},
+        {"ln Gamma: -1", kn::log_gamma, -1, nan_},
+        {"ln Gamma: 1", kn::log_gamma, 1, 0},
+        {"ln Gamma: 2", kn::log_gamma, 2, 0},
+        {"ln Gamma: inf", kn::log_gamma, inf, inf},
+        {"ln Gamma: NaN", kn::log_gamma, nan_, nan_},
+        {"trigamma: 0", kn::trigamma, 0, nan_},
+        {"trigamma: inf", kn::trigamma, inf, 0},
+        {"trigamma: NaN", kn::trigamma, nan_, nan_},
+        {"quantile: 0", kn::normal_upper_quantile, 0, nan_},
         {"quantile: 1", kn::normal_upper_quantile, 1, 0},
         {"quantile: > 1", kn::normal_upper_quantile, 1.5, nan_},
         {"quantile: NaN", kn::normal_upper_quantile, nan_, nan_},
     };
     for (const auto& u : unary) {
         const double got = unary_at(u.f, u.x);
-        EXPECT_TRUE(same(got, u.expected))
-            << u.what << ": f(" << hex(u.x) << ") = " << hex(got) << ", expected "
-            << hex(u.expected);
+        EXPECT_TRUE(same(got, u.expected)) << u.what << ": f(" << hex(u.x) << ") = " << hex(got)
+                                           << ", expected " << hex(u.expected);
     }
     // 1 - Q(1/2, z) against erf: P(1/2, z) = erf(sqrt z), Q(1, z) = e^-z.
     EXPECT_NEAR(kn::gamma_p(0.5, 2.25), std::erf(1.5), 2e-16);
@@ -243,7 +247,9 @@ TEST(Special, GammaTrigammaQuantileAccuracy) {
     for (const GammaPoint& g : gamma_points) {
         const double lg = kn::log_gamma(g.x);
         worst.check("ln Gamma (abs. where |.| < 1)",
-                    lg == g.log_gamma ? 0 : std::fabs(lg - g.log_gamma) / std::fmax(std::fabs(g.log_gamma), 1),
+                    lg == g.log_gamma
+                        ? 0
+                        : std::fabs(lg - g.log_gamma) / std::fmax(std::fabs(g.log_gamma), 1),
                     "ln Gamma(" + hex(g.x) + ") = " + hex(lg) + ", reference " + hex(g.log_gamma));
         worst.check_rel("trigamma", kn::trigamma(g.x), g.trigamma, hex(g.x));
     }
