@@ -10,22 +10,24 @@ namespace kolvar_cli {
 
 namespace {
 
-constexpr std::size_t block_size = std::size_t{1} << 20;  // bytes per read
-constexpr std::size_t shown_token_length = 40;            // longer tokens are cut in messages
+constexpr std::size_t block_size = std::size_t{1} << 20;      // bytes per read
+constexpr std::size_t shown_token_length = 40;                // longer tokens are cut in messages
+constexpr std::size_t shown_start_length = 16;                // of a token too long for a number
+constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";  // U+FEFF in UTF-8
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
 // '#' ends a token too: it opens a comment that runs to the end of its line.
 bool is_separator(char c) { return is_blank(c) || c == '\n' || c == ',' || c == '#'; }
 
-// A token as messages show it: quoted, control bytes as \xNN, cut after
-// shown_token_length characters.
-std::string quoted(std::string_view token) {
+// A token as messages show it: quoted, control bytes and bytes beyond ASCII as
+// \xNN (so that an invisible character shows), cut after limit characters.
+std::string quoted(std::string_view token, std::size_t limit = shown_token_length) {
     std::string s = "'";
-    const std::size_t shown = token.size() < shown_token_length ? token.size() : shown_token_length;
+    const std::size_t shown = token.size() < limit ? token.size() : limit;
     for (std::size_t i = 0; i < shown; ++i) {
         const auto c = static_cast<unsigned char>(token[i]);
-        if (c < 0x20 || c == 0x7f) {
+        if (c < 0x20 || c >= 0x7f) {
             static constexpr char hex[] = "0123456789abcdef";
             s += "\\x";
             s += hex[c >> 4];
@@ -77,7 +79,21 @@ void SampleParser::fail(const std::string& what) const {
     throw InputError(name_ + ":" + std::to_string(line_) + ": " + what);
 }
 
+// A token too long for a number, shown by its start; refused as soon as it is.
+void SampleParser::too_long(std::string_view start) const {
+    fail("token longer than " + std::to_string(max_token_length) +
+         " characters: " + quoted(start.substr(0, shown_start_length + 1), shown_start_length));
+}
+
+// Holds the start of a token cut off by the end of a chunk.
+void SampleParser::hold(std::string_view start) {
+    if (pending_.size() + start.size() > max_token_length)
+        too_long(pending_ + std::string(start.substr(0, shown_start_length + 1)));
+    pending_.append(start);
+}
+
 void SampleParser::take(std::string_view token) {
+    if (token.size() > max_token_length) too_long(token);
     // The count is checked before the number is stored, so no more than limit
     // numbers are ever held.
     if (values_.size() >= limit_) fail("more than " + std::to_string(limit_) + " " + noun_);
@@ -90,6 +106,21 @@ void SampleParser::take(std::string_view token) {
 }
 
 void SampleParser::feed(std::string_view chunk) {
+    // A byte-order mark at the very start is no text; the bytes of one that breaks off
+    // are.
+    while (!started_ && !chunk.empty()) {
+        if (chunk.front() != byte_order_mark[bom_seen_]) {
+            started_ = true;
+            scan(byte_order_mark.substr(0, bom_seen_));
+            break;
+        }
+        chunk.remove_prefix(1);
+        started_ = ++bom_seen_ == byte_order_mark.size();
+    }
+    if (started_) scan(chunk);
+}
+
+void SampleParser::scan(std::string_view chunk) {
     std::size_t i = 0;
     const std::size_t n = chunk.size();
     if (in_comment_) {  // a comment of the previous chunk runs on to the line end
@@ -99,7 +130,7 @@ void SampleParser::feed(std::string_view chunk) {
     }
     if (!pending_.empty()) {  // finish the token cut off by the previous chunk
         while (i < n && !is_separator(chunk[i])) ++i;
-        pending_.append(chunk.substr(0, i));
+        hold(chunk.substr(0, i));
         if (i == n) return;
         take(pending_);
         pending_.clear();
@@ -129,7 +160,7 @@ void SampleParser::feed(std::string_view chunk) {
             std::size_t j = i;
             while (j < n && !is_separator(chunk[j])) ++j;
             if (j == n) {
-                pending_.assign(chunk.substr(i));
+                hold(chunk.substr(i));
                 return;
             }
             take(chunk.substr(i, j - i));
@@ -139,6 +170,10 @@ void SampleParser::feed(std::string_view chunk) {
 }
 
 std::vector<double> SampleParser::finish() {
+    if (!started_) {  // the input is the start of a byte-order mark, or empty
+        started_ = true;
+        scan(byte_order_mark.substr(0, bom_seen_));
+    }
     if (!pending_.empty()) {
         take(pending_);
         pending_.clear();

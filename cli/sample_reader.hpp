@@ -2,10 +2,12 @@
 // Reading the command-line fitter's input: numbers separated by white space or
 // commas, in decimal or exponent notation with an optional sign, or inf, infinity
 // and nan in any letter case; text from '#' to the end of a line is a comment (a
-// header line, a note after a number).  The text is parsed as it streams in, so a
-// file is read in large blocks and never held whole; the count is checked against
-// a limit before each number is stored.  Also the tolerance argument and the
-// output form.
+// header line, a note after a number); a UTF-8 byte-order mark at the start of the
+// input is skipped.  The text is parsed as it streams in, so a file is read in large
+// blocks and never held whole: the count is checked against a limit before each
+// number is stored, and a token (the text between two separators) is refused once
+// it is longer than any number needs.  Also the tolerance argument and the output
+// form.
 
 #include <cstddef>
 #include <cstdio>
@@ -21,6 +23,11 @@ namespace kolvar_cli {
 
 // Most samples (or weights) read: as many as the drivers take.
 constexpr std::size_t max_samples = kolvar_estimator::max_samples;
+
+// Longest token taken.  Every double has an exact decimal form of at most 1077
+// characters (2^-1074 in fixed notation: "0." and 1074 digits, with a sign); a
+// longer token, such as a file of NUL bytes, is no number.
+constexpr std::size_t max_token_length = 4096;
 
 // A problem with the input; what() is the message to show after "kolvar: ",
 // e.g. "data.txt:3: not a number: 'abc'".
@@ -52,8 +59,9 @@ std::string format_double(double v);
 
 // Incremental parser of one input.  name is how messages call the input (a path or
 // "<stdin>"), noun what its numbers are ("samples", "weights"), limit the largest
-// count accepted.  feed() may split the text anywhere, even inside a token or
-// between the CR and LF of a line end.  Every error throws InputError.
+// count accepted.  feed() may split the text anywhere, even inside a token, a
+// byte-order mark or between the CR and LF of a line end.  Every error throws
+// InputError.
 class SampleParser {
 public:
     SampleParser(std::string name, std::string noun, std::size_t limit = max_samples);
@@ -63,7 +71,10 @@ public:
     std::vector<double> finish();
 
 private:
+    void scan(std::string_view text);
     void take(std::string_view token);
+    void hold(std::string_view start);
+    [[noreturn]] void too_long(std::string_view start) const;
     [[noreturn]] void fail(const std::string& what) const;
 
     std::string name_;
@@ -74,6 +85,8 @@ private:
     std::size_t line_ = 1;         // 1-based line of the next character
     bool number_on_line_ = false;  // a number since the last comma or line start
     bool in_comment_ = false;      // inside a comment cut off by the end of a chunk
+    bool started_ = false;         // past a byte-order mark, or sure there is none
+    std::size_t bom_seen_ = 0;     // bytes of a byte-order mark seen at the start
 };
 
 // All numbers of the text at once (as one chunk).

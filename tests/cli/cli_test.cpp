@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "estimator/drivers.hpp"
+#include "estimator/likelihood.hpp"
 
 namespace {
 
@@ -316,6 +317,11 @@ TEST_F(Cli, BadInputIsReportedWithFileLineAndToken) {
     write(dir / "bad_weights.txt", "1 x 1 1\n");
     write(dir / "empty.txt", "");
     write(dir / "gap.txt", "1,2\n3,,4\n");
+    write(dir / "zero_weights.txt", "0 0 -0 0\n");
+    write(dir / "cancelling_weights.txt", "1e300 -1e300 1e300 -1e300\n");
+    write(dir / "infinite_weight.txt", "1 -inf 1 1\n");
+    write(dir / "marks.txt", "0 1 0 2\n");
+    write(dir / "nan_sample.txt", "1\n2\nnan\n4\n");
     const char* usage_hint = "Try 'kolvar --help'.\n";
     // clang-format off
     const struct {
@@ -339,6 +345,26 @@ TEST_F(Cli, BadInputIsReportedWithFileLineAndToken) {
         {"bad weight", {"-w", "bad_weights.txt", "four.txt"}, "", 1,
          "kolvar: bad_weights.txt:1: not a number: 'x'\n"},
         {"no weights", {"-w", "empty.txt", "four.txt"}, "", 1, "kolvar: empty.txt: no weights\n"},
+        {"weights all 0", {"-w", "zero_weights.txt", "four.txt"}, "", 1,
+         "kolvar: zero_weights.txt: the weights sum to 0, so they weigh nothing\n"},
+        {"weights that cancel", {"-w", "cancelling_weights.txt", "four.txt"}, "", 1,
+         "kolvar: cancelling_weights.txt: the weights sum to 0, so they weigh nothing\n"},
+        {"infinite weight", {"-w", "infinite_weight.txt", "four.txt"}, "", 1,
+         "kolvar: infinite_weight.txt: weight 2 is infinite\n"},
+        {"negative frequency", {"--alpha", "0.05", "-w", "cancelling_weights.txt", "four.txt"}, "",
+         1, "kolvar: cancelling_weights.txt: weight 2 is negative; with --resolution, --censored "
+            "or --alpha the weights are frequencies, finite and >= 0\n"},
+        {"mark count", {"--censored", "three.txt", "four.txt"}, "", 1,
+         "kolvar: three.txt: 3 censoring marks for 4 samples\n"},
+        {"bad mark", {"--censored", "marks.txt", "four.txt"}, "", 1,
+         "kolvar: marks.txt: censoring mark 4 is 2; marks are 0 (exact) or 1 (censored)\n"},
+        {"NaN sample in a likelihood fit", {"--resolution", "1", "nan_sample.txt"}, "", 1,
+         "kolvar: nan_sample.txt: sample 3 is nan; --resolution, --censored and --alpha need "
+         "finite samples\n"},
+        {"nothing to fit", {"--alpha", "0.05"}, "0 0 -0", 1,
+         "kolvar: nothing to fit: no sample tells anything of R and beta (every weight is 0, or "
+         "every sample that is not censored is 0 or lies in the cell of 0 at this resolution; "
+         "censored samples alone only bound the tails)\n"},
         {"bad tolerance", {"-t", "abc", "four.txt"}, "", 2,
          std::string("kolvar: bad tolerance: 'abc'\n") + usage_hint},
         {"tolerance with junk", {"-t", "1e-3x", "four.txt"}, "", 2,
@@ -349,6 +375,22 @@ TEST_F(Cli, BadInputIsReportedWithFileLineAndToken) {
          std::string("kolvar: option -t needs an argument\n") + usage_hint},
         {"weights missing", {"-w"}, "", 2,
          std::string("kolvar: option -w needs an argument\n") + usage_hint},
+        {"resolution 0", {"--resolution", "0", "four.txt"}, "", 2,
+         std::string("kolvar: bad resolution: '0' (the grid step, a number > 0)\n") + usage_hint},
+        {"resolution inf", {"--resolution=inf", "four.txt"}, "", 2,
+         std::string("kolvar: bad resolution: 'inf' (the grid step, a number > 0)\n") + usage_hint},
+        {"resolution missing", {"four.txt", "--resolution"}, "", 2,
+         std::string("kolvar: option --resolution needs an argument\n") + usage_hint},
+        {"alpha 1", {"--alpha", "1", "four.txt"}, "", 2,
+         std::string("kolvar: bad alpha: '1' (a number between 0 and 1)\n") + usage_hint},
+        {"alpha nan", {"--alpha=nan", "four.txt"}, "", 2,
+         std::string("kolvar: bad alpha: 'nan' (a number between 0 and 1)\n") + usage_hint},
+        {"tolerance with a likelihood fit", {"-t", "1e-9", "--alpha", "0.05", "four.txt"}, "", 2,
+         std::string("kolvar: -t applies to the plain fit, not with --resolution, --censored or "
+                     "--alpha\n") + usage_hint},
+        {"marks and samples from stdin", {"--censored", "-"}, "1 2", 2,
+         std::string("kolvar: samples and censoring marks cannot both come from standard input\n") +
+             usage_hint},
         {"unknown option", {"-x", "four.txt"}, "", 2,
          std::string("kolvar: unknown option '-x'\n") + usage_hint},
         {"unknown long option", {"--tol=1", "four.txt"}, "", 2,
@@ -387,6 +429,9 @@ TEST_F(Cli, HelpPrintsUsage) {
         EXPECT_EQ(r.out.rfind("usage: kolvar [-w WEIGHTS] [-t TOL] [FILE]\n", 0), 0u) << r.out;
         EXPECT_NE(r.out.find("Text from '#' to\nthe end of a line is a comment"), std::string::npos)
             << r.out;
+        for (const char* words : {"--resolution DELTA", "--censored MARKS", "--alpha A",
+                                  "Negative weights are\n              used as given"})
+            EXPECT_NE(r.out.find(words), std::string::npos) << words << " in\n" << r.out;
     }
 }
 
@@ -401,6 +446,208 @@ TEST_F(Cli, CommentsInDataFilesAreSkipped) {
     write(dir / "g.txt", w);
     expect_same_fit(parse_output(run({"x.txt"})), direct(x));
     expect_same_fit(parse_output(run({"-w", "g.txt", "x.txt"})), direct_weighted(x, g));
+}
+
+// A UTF-8 byte-order mark at the start of a file, as some editors write one, is not
+// part of the first number: samples and weights fit as without it.
+TEST_F(Cli, ByteOrderMarkIsSkipped) {
+    const std::vector<double> x(samples->begin(), samples->begin() + 1000);
+    const std::vector<double> g(x.size(), 0.5);
+    const std::string bom = "\xEF\xBB\xBF";
+    write(dir / "x.txt", bom + as_text(x));
+    write(dir / "g.txt", bom + as_text(g));
+    expect_same_fit(parse_output(run({"x.txt"})), direct(x));
+    expect_same_fit(parse_output(run({"-w", "g.txt", "x.txt"})), direct_weighted(x, g));
+    expect_same_fit(parse_output(run({}, bom + as_text(x))), direct(x));
+}
+
+// Input without separators ends at the token bound, in little memory: the address
+// space is capped at 256 MiB, where holding the token would run out of memory.
+TEST_F(Cli, EndlessTokenIsRefused) {
+    const std::string cmd = "ulimit -v 262144 && exec " + quote(KOLVAR_CLI) + " /dev/zero > " +
+                            quote((dir / "out.txt").string()) + " 2> " +
+                            quote((dir / "err.txt").string());
+    const int w = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(w));
+    EXPECT_EQ(WEXITSTATUS(w), 1);
+    std::string nul;
+    for (int i = 0; i < 16; ++i) nul += "\\x00";
+    EXPECT_EQ(slurp(dir / "err.txt"),
+              "kolvar: /dev/zero:1: token longer than 4096 characters: '" + nul + "...'\n");
+    EXPECT_EQ(slurp(dir / "out.txt"), "");
+}
+
+// The lines of a likelihood fit: "R", "beta", and with bounds "R_lower", "R_upper",
+// "beta_lower", "beta_upper", each "<name> <value>"; status 0.
+std::vector<double> parse_lines(const Result& r, bool bounds) {
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<const char*> names = {"R", "beta"};
+    if (bounds) names.insert(names.end(), {"R_lower", "R_upper", "beta_lower", "beta_upper"});
+    std::istringstream in(r.out);
+    std::vector<double> values;
+    std::string line;
+    for (const char* name : names) {
+        if (!std::getline(in, line)) {
+            ADD_FAILURE() << "no line " << name << " in\n" << r.out;
+            return values;
+        }
+        const std::string prefix = std::string(name) + " ";
+        EXPECT_EQ(line.rfind(prefix, 0), 0u) << "line '" << line << "', expected " << name;
+        char* end;
+        values.push_back(std::strtod(line.c_str() + prefix.size(), &end));
+        EXPECT_EQ(*end, '\0') << line;
+    }
+    EXPECT_FALSE(std::getline(in, line)) << "more lines than expected in\n" << r.out;
+    return values;
+}
+
+// The numbers of the core's fit for the same observations, in the order of the lines.
+std::vector<double> core_fit(const std::vector<double>& x, const std::vector<double>& freq,
+                             const std::vector<double>& censored, double delta, double alpha,
+                             kolvar_estimator::FitStatus& status) {
+    kolvar_estimator::Observations obs;
+    obs.x = x.data();
+    obs.freq = freq.empty() ? nullptr : freq.data();
+    obs.censored = censored.empty() ? nullptr : censored.data();
+    obs.n = x.size();
+    obs.delta = delta;
+    const kolvar_estimator::Estimate e = kolvar_estimator::ggd_fit(obs, alpha);
+    status = e.status;
+    return {e.R, e.beta, e.ci[0][0], e.ci[1][0], e.ci[0][1], e.ci[1][1]};
+}
+
+// --resolution, --censored and --alpha give the numbers of the core's fit for the
+// same observations; R and beta stay the first two lines, and without --alpha they
+// are the only ones.  On exact samples R and beta are those of the plain fit.
+TEST_F(Cli, LikelihoodFitGivesTheCoresNumbers) {
+    // Rounded to the integers: sigma 2 on a grid of step 1.
+    std::vector<double> rounded(samples->begin(), samples->begin() + 5000);
+    for (double& v : rounded) v = std::round(v);
+    // Clipped at +-3, the clipped ones marked: exact samples, and rounded ones (a mark
+    // at 3 then says |X| >= 2.5, the inner edge of the cell of 3).
+    const std::vector<double> exact(samples->begin(), samples->begin() + 5000);
+    std::vector<double> clipped_exact = exact, exact_marks(exact.size(), 0.0);
+    std::vector<double> clipped = rounded, marks(rounded.size(), 0.0);
+    for (std::size_t i = 0; i < exact.size(); ++i) {
+        if (std::fabs(exact[i]) >= 3) {
+            clipped_exact[i] = std::copysign(3.0, exact[i]);
+            exact_marks[i] = 1;
+        }
+        if (std::fabs(rounded[i]) >= 3) {
+            clipped[i] = std::copysign(3.0, rounded[i]);
+            marks[i] = 1;
+        }
+    }
+    std::vector<double> freq(rounded.size());
+    for (std::size_t i = 0; i < freq.size(); ++i) freq[i] = static_cast<double>(i % 4);
+    write(dir / "rounded.txt", as_text(rounded));
+    write(dir / "clipped.txt", as_text(clipped));
+    write(dir / "clipped_exact.txt", as_text(clipped_exact));
+    write(dir / "marks.txt", as_text(marks));
+    write(dir / "exact_marks.txt", as_text(exact_marks));
+    write(dir / "freq.txt", as_text(freq));
+    write(dir / "exact.txt", as_text(exact));
+    const std::vector<double> none;
+    const struct {
+        const char* label;
+        std::vector<std::string> args;
+        const std::vector<double>& x;
+        const std::vector<double>& freq;
+        const std::vector<double>& censored;
+        double delta, alpha;
+        bool bounds;
+    } cases[] = {
+        {"resolution", {"--resolution", "1", "rounded.txt"}, rounded, none, none, 1, 0.05, false},
+        {"resolution, bounds",
+         {"--resolution=1", "--alpha=0.1", "rounded.txt"},
+         rounded,
+         none,
+         none,
+         1,
+         0.1,
+         true},
+        {"censored cells",
+         {"--resolution", "1", "--censored", "marks.txt", "--alpha", "0.01", "clipped.txt"},
+         clipped,
+         none,
+         marks,
+         1,
+         0.01,
+         true},
+        {"censored exact",
+         {"--censored", "exact_marks.txt", "clipped_exact.txt"},
+         clipped_exact,
+         none,
+         exact_marks,
+         0,
+         0.05,
+         false},
+        {"frequencies",
+         {"-w", "freq.txt", "--resolution", "1", "--alpha", "0.05", "rounded.txt"},
+         rounded,
+         freq,
+         none,
+         1,
+         0.05,
+         true},
+        {"exact, bounds", {"--alpha", "0.05", "exact.txt"}, exact, none, none, 0, 0.05, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const Result r = run(c.args);
+        EXPECT_EQ(r.err, "");
+        const std::vector<double> got = parse_lines(r, c.bounds);
+        kolvar_estimator::FitStatus status;
+        const std::vector<double> want =
+            core_fit(c.x, c.freq, c.censored, c.delta, c.alpha, status);
+        EXPECT_EQ(status, kolvar_estimator::FitStatus::interior);
+        ASSERT_EQ(got.size(), c.bounds ? 6u : 2u);
+        for (std::size_t i = 0; i < got.size(); ++i)
+            EXPECT_TRUE(same_double(got[i], want[i]))
+                << "line " << i + 1 << ": " << got_want(got[i], want[i]);
+    }
+    // Exact samples: the first two lines of the plain fit, bit for bit.
+    const Fit plain = direct(exact);
+    const std::vector<double> with_bounds =
+        parse_lines(run({"--alpha", "0.05", "exact.txt"}), true);
+    ASSERT_EQ(with_bounds.size(), 6u);
+    expect_same_fit({with_bounds[0], with_bounds[1]}, plain);
+}
+
+// A likelihood fit that ends at the cap, or that exact zeros drive towards R = 0, is
+// still a result (status 0) with a warning on standard error.
+TEST_F(Cli, LikelihoodFitWarnsOfTheCapAndOfZeros) {
+    std::vector<double> uniform(2001);
+    for (int i = 0; i <= 2000; ++i) uniform[i] = -1 + i / 1000.0;
+    std::vector<double> rounded(samples->begin(), samples->begin() + 5000);
+    for (double& v : rounded) v = std::round(v);
+    double zeros = 0;
+    for (const double v : rounded) zeros += v == 0;
+    write(dir / "uniform.txt", as_text(uniform));
+    write(dir / "rounded.txt", as_text(rounded));
+
+    const Result cap = run({"--alpha", "0.05", "uniform.txt"});
+    EXPECT_EQ(parse_lines(cap, true).at(0), 20);
+    EXPECT_EQ(cap.err,
+              "kolvar: warning: the likelihood has no maximum below the cap R = 20 of the search: "
+              "the data are flatter than any exponential-power density; clipped samples must be "
+              "marked with --censored\n");
+
+    const Result collapsed = run({"--alpha", "0.05", "rounded.txt"});
+    const double R = parse_lines(collapsed, true).at(0);
+    EXPECT_LT(R, 0.05);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(
+        collapsed.err, m,
+        std::regex("kolvar: warning: (\\S+) exact zeros drove R towards 0 \\(R = (\\S+), below the "
+                   "smallest trial exponent 0\\.05\\): a point mass at 0 has no density; "
+                   "quantized data need their grid step, --resolution DELTA\n")))
+        << collapsed.err;
+    EXPECT_EQ(std::stod(m[1]), zeros);
+    EXPECT_TRUE(same_double(std::stod(m[2]), R)) << m[2];
+    // The plain fit of the same data says nothing and prints its two lines.
+    expect_same_fit(parse_output(run({"rounded.txt"})), direct(rounded));
 }
 
 // The committed example data sets come from their generator, and fit as they should.

@@ -303,6 +303,65 @@ TEST(SampleParser, ChunkBoundariesAnywhere) {
     }
 }
 
+// A UTF-8 byte-order mark at the very start is skipped, wherever the chunks cut it;
+// anywhere else, or broken off, its bytes are text and show in the message.
+TEST(SampleParser, ByteOrderMarkAtTheStartIsSkipped) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string text = bom + "# head\n1.5, -2\n3";
+    const std::vector<double> want = {1.5, -2, 3};
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+        kolvar_cli::SampleParser p("data.txt", "samples");
+        p.feed(std::string_view(text).substr(0, cut));
+        p.feed(std::string_view(text).substr(cut));
+        SCOPED_TRACE("cut at " + std::to_string(cut));
+        expect_same(p.finish(), want);
+    }
+    {
+        kolvar_cli::SampleParser p("data.txt", "samples");
+        for (char c : text) p.feed(std::string_view(&c, 1));
+        expect_same(p.finish(), want);
+    }
+    EXPECT_EQ(parse_error(bom), "data.txt: no samples");
+    EXPECT_EQ(parse_error("1\n" + bom + "2"), "data.txt:2: not a number: '\\xef\\xbb\\xbf2'");
+    EXPECT_EQ(parse_error("\xEF\xBB"
+                          "1"),
+              "data.txt:1: not a number: '\\xef\\xbb1'");
+    EXPECT_EQ(parse_error("\xEF\xBB"), "data.txt:1: not a number: '\\xef\\xbb'");
+    EXPECT_EQ(parse_error(bom + bom + "1"), "data.txt:1: not a number: '\\xef\\xbb\\xbf1'");
+}
+
+// A token is refused once it is longer than any number needs, however the input is
+// cut, so that input without separators (a file of NUL bytes) is never held whole.
+// The exact decimal form of the smallest subnormal, 1076 characters, is taken.
+TEST(SampleParser, TokenLengthIsBounded) {
+    ASSERT_EQ(kolvar_cli::max_token_length, 4096u);
+    char exact[1100];
+    std::snprintf(exact, sizeof exact, "-%.1074f", 0x1p-1074);
+    ASSERT_EQ(std::strlen(exact), 1077u);
+    expect_same(kolvar_cli::parse_samples(exact, "data.txt", "samples"), {-0x1p-1074});
+    const std::string longest = "0." + std::string(4094, '0');
+    expect_same(kolvar_cli::parse_samples("1\n" + longest, "data.txt", "samples"), {1, 0});
+
+    const std::string message =
+        "data.txt:2: token longer than 4096 characters: '0.00000000000000...'";
+    EXPECT_EQ(parse_error("1\n" + longest + "0"), message);
+    {
+        std::string got;
+        try {
+            kolvar_cli::SampleParser p("data.txt", "samples");
+            p.feed("1\n0.");
+            for (int i = 0; i < 1000000; ++i) p.feed("0");
+        } catch (const InputError& e) {
+            got = e.what();
+        }
+        EXPECT_EQ(got, message) << "fed a byte at a time";
+    }
+    std::string nul_start;
+    for (int i = 0; i < 16; ++i) nul_start += "\\x00";
+    EXPECT_EQ(parse_error(std::string(3 << 20, '\0')),  // more than one read block
+              "data.txt:1: token longer than 4096 characters: '" + nul_start + "...'");
+}
+
 // A file larger than one read block, so that tokens are cut by block ends.
 TEST(ReadFile, LargeFileReadsBackExactly) {
     std::mt19937_64 rng(5);
