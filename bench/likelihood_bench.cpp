@@ -54,7 +54,8 @@ double seconds_of_plain_fit() {
             const auto t0 = std::chrono::steady_clock::now();
             double beta;
             benchmark::DoNotOptimize(kolvar(x.data(), size, ke::default_tolerance, &beta));
-            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+            best = std::min(
+                best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         }
         return best;
     }();
@@ -106,7 +107,8 @@ void plain(benchmark::State& state) {
     const auto& x = normal_samples();
     double R = 0, beta;
     const auto t0 = std::chrono::steady_clock::now();
-    for (auto _ : state) benchmark::DoNotOptimize(R = kolvar(x.data(), size, ke::default_tolerance, &beta));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(R = kolvar(x.data(), size, ke::default_tolerance, &beta));
     state.counters["R"] = R;
     state.counters["plain_fits"] = in_plain_fits(t0, state.iterations());
 }

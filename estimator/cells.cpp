@@ -164,8 +164,7 @@ struct Point {
 
 // ln P(a, z) or ln Q(a, z) at t (ln t = log_t) with its derivatives in (u, v); f the
 // value when it is known already.
-Term tail_term(const Point& p, double sign, double log_t, bool upper,
-               const double* f = nullptr) {
+Term tail_term(const Point& p, double sign, double log_t, bool upper, const double* f = nullptr) {
     const double lambda = p.R * log_t + p.w;
     const double z = std::exp(lambda);
     Term t{sign, f ? *f : log_tail(p.s, z, lambda, upper), {{0, 0}, {0, 0, 0}}};
@@ -177,8 +176,8 @@ Term tail_term(const Point& p, double sign, double log_t, bool upper,
     const double fal = fl * e.f_az_factor;
     t.d.g[0] = -a * e.f_a + lambda * fl;
     t.d.g[1] = -R * fl;
-    t.d.h[0] = a * a * e.f_aa - 2 * a * lambda * fal + lambda * lambda * fll + a * e.f_a +
-               lambda * fl;
+    t.d.h[0] =
+        a * a * e.f_aa - 2 * a * lambda * fal + lambda * lambda * fll + a * e.f_a + lambda * fl;
     t.d.h[1] = a * R * fal - R * lambda * fll - R * fl;
     t.d.h[2] = R * R * fll;
     return t;
@@ -284,8 +283,7 @@ void take_logarithms(std::vector<Distinct>& v) {
 
 // Sorts by magnitude and merges equal magnitudes, summing their frequencies in order.
 void merge(std::vector<Distinct>& v) {
-    std::sort(v.begin(), v.end(),
-              [](const Distinct& x, const Distinct& y) { return x.m < y.m; });
+    std::sort(v.begin(), v.end(), [](const Distinct& x, const Distinct& y) { return x.m < y.m; });
     std::size_t out = 0;
     for (std::size_t i = 0; i < v.size(); ++i) {
         if (out > 0 && v[out - 1].m == v[i].m) {
@@ -345,8 +343,7 @@ Derivatives log_likelihood(const DataSet& data, double R, double w, bool derivat
     const double a = 1 / R;
     const Point p{R, w, shape_of(a), derivatives};
     const double b = std::log(R) + a * w - ln2 - p.s.log_gamma;  // ln density at 0
-    const Grad db{{1 + a * p.s.digamma, -1},
-                  {-a * p.s.digamma - a * a * p.s.trigamma, 0, 0}};
+    const Grad db{{1 + a * p.s.digamma, -1}, {-a * p.s.digamma - a * a * p.s.trigamma, 0, 0}};
 
     // Densities at a point: sum of counts, of count z, count z lambda, count z lambda^2.
     double n_density = data.zeros, Sz = 0, Szl = 0, Szll = 0;

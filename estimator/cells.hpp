@@ -37,15 +37,15 @@ struct Distinct {
 };
 
 struct DataSet {
-    int scale_exponent = 0;     // values are |x| * 2^-scale_exponent
-    double delta = 0;           // the grid step, scaled
+    int scale_exponent = 0;       // values are |x| * 2^-scale_exponent
+    double delta = 0;             // the grid step, scaled
     std::vector<Distinct> exact;  // m > 0, in the order given
-    double zeros = 0;           // summed frequency of exact zeros
+    double zeros = 0;             // summed frequency of exact zeros
     std::vector<Distinct> cells;
     std::vector<Distinct> tails;  // m is the inner edge e, signed (negative: beyond 0)
-    double count = 0;           // sum of every frequency
-    double exact_count = 0;     // sum of the frequencies of exact values, zeros included
-    bool informative = false;   // an exact value off 0 or a cell clear of 0
+    double count = 0;             // sum of every frequency
+    double exact_count = 0;       // sum of the frequencies of exact values, zeros included
+    bool informative = false;     // an exact value off 0 or a cell clear of 0
 };
 
 // The data set of obs; observations of frequency 0 are left out, whatever their value,

@@ -128,8 +128,8 @@ TailInA tail_in_a(const Shape& s, double z, double lambda, bool upper, double f)
     const double ratio = std::exp(e.f - f);
     const double g_a = -ratio * e.f_a;
     const double g_z = (upper ? -1 : 1) * std::exp(a * lambda - z - s.log_gamma - f);
-    return {f, g_a, -ratio * (e.f_aa + e.f_a * e.f_a) - g_a * g_a, g_z, a - z - g_z,
-            lambda - s.digamma - g_a};
+    return {f,   g_a,         -ratio * (e.f_aa + e.f_a * e.f_a) - g_a * g_a,
+            g_z, a - z - g_z, lambda - s.digamma - g_a};
 }
 
 }  // namespace kolvar_estimator

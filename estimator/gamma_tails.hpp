@@ -19,11 +19,11 @@ namespace kolvar_estimator {
 // The gamma-function values of one shape a that the derivatives use.
 struct Shape {
     double a;
-    double log_gamma;   // ln Gamma(a)
-    double digamma;     // psi(a)
-    double trigamma;    // psi'(a)
-    double digamma1;    // psi(a + 1)
-    double trigamma1;   // psi'(a + 1)
+    double log_gamma;  // ln Gamma(a)
+    double digamma;    // psi(a)
+    double trigamma;   // psi'(a)
+    double digamma1;   // psi(a + 1)
+    double trigamma1;  // psi'(a + 1)
 };
 
 // The shape a = 1/R with its gamma-function values.

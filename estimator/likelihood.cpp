@@ -194,7 +194,8 @@ Point newton(const DataSet& data, Point p, Derivatives& d) {
                 break;
             }
         }
-        if (!improved || last || t * std::max(std::fabs(step[0]), std::fabs(step[1])) <= taken_step) {
+        if (!improved || last ||
+            t * std::max(std::fabs(step[0]), std::fabs(step[1])) <= taken_step) {
             break;
         }
     }
@@ -220,8 +221,8 @@ Likelihood ggd_likelihood(const Observations& obs, double R, double beta) {
 }
 
 Estimate ggd_fit(const Observations& obs, double alpha) {
-    Estimate e{nan, nan, nan, {{nan, nan}, {nan, nan}}, {{nan, nan}, {nan, nan}}, nan,
-               FitStatus::nothing};
+    Estimate e{
+        nan, nan, nan, {{nan, nan}, {nan, nan}}, {{nan, nan}, {nan, nan}}, nan, FitStatus::nothing};
     if (!valid_delta(obs.delta)) return e;
     const DataSet data = data_set(obs);
     e.count = data.count;
@@ -230,7 +231,8 @@ Estimate ggd_fit(const Observations& obs, double alpha) {
 
     double R, w;  // w = ln beta in the data set's units
     Derivatives d;
-    if (data.cells.empty() && data.tails.empty() && obs.n <= static_cast<std::size_t>(max_samples)) {
+    if (data.cells.empty() && data.tails.empty() &&
+        obs.n <= static_cast<std::size_t>(max_samples)) {
         double beta;
         if (!obs.freq) {
             R = kolvar(obs.x, static_cast<int>(obs.n), default_tolerance, &beta);
@@ -262,7 +264,7 @@ Estimate ggd_fit(const Observations& obs, double alpha) {
     const Covariance c = covariance(d, R, log_beta);
     for (int i = 0; i < 2; ++i)
         for (int j = 0; j < 2; ++j) e.avar[i][j] = c.avar[i][j];
-    e.status = R == fit_cap                       ? FitStatus::cap
+    e.status = R == fit_cap                             ? FitStatus::cap
                : R < fit_first_trial && data.zeros != 0 ? FitStatus::zeros
                                                         : FitStatus::interior;
     const double z = alpha > 0 && alpha < 1 ? kolvar_numerics::normal_upper_quantile(alpha) : nan;

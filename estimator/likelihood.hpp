@@ -43,7 +43,7 @@ struct Observations {
     const double* freq = nullptr;      // n frequencies >= 0, or null: every one 1
     const double* censored = nullptr;  // n marks, non-zero = censored, or null: none
     std::size_t n = 0;
-    double delta = 0;                  // grid step; 0 = exact values
+    double delta = 0;  // grid step; 0 = exact values
 };
 
 // How a fit ended.

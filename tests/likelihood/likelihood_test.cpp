@@ -32,7 +32,8 @@ std::vector<double> rounded(const std::vector<double>& x, double delta) {
     return q;
 }
 
-ke::Estimate fit(const std::vector<double>& x, double delta, const std::vector<double>* freq = nullptr,
+ke::Estimate fit(const std::vector<double>& x, double delta,
+                 const std::vector<double>* freq = nullptr,
                  const std::vector<double>* censored = nullptr, double alpha = 0.05) {
     ke::Observations obs;
     obs.x = x.data();
@@ -91,7 +92,8 @@ TEST(Fit, VanishingResolutionIsThePlainFit) {
 namespace {
 // Draws clipped at the 99th percentile of their magnitudes, and the marks of the
 // clipped ones.
-void clipped(double R, int n, std::uint64_t seed, std::vector<double>& x, std::vector<double>& marks) {
+void clipped(double R, int n, std::uint64_t seed, std::vector<double>& x,
+             std::vector<double>& marks) {
     x = draws(R, 1, n, seed);
     std::vector<double> m(n);
     for (int i = 0; i < n; ++i) m[i] = std::fabs(x[i]);
@@ -136,7 +138,8 @@ TEST(Fit, CensoringRecoversClippedData) {
             g.push_back(f[i]);
         }
     }
-    const double Rw = wkolvar(kept.data(), g.data(), static_cast<int>(kept.size()), ke::default_tolerance, &beta);
+    const double Rw =
+        wkolvar(kept.data(), g.data(), static_cast<int>(kept.size()), ke::default_tolerance, &beta);
     EXPECT_EQ(weighted.R, Rw);
     EXPECT_EQ(weighted.beta, beta);
 }
@@ -177,7 +180,8 @@ TEST(Likelihood, AvarIsTheInverseHessian) {
         double delta;
         const std::vector<double>* marks;
     };
-    for (const Data& data : {Data{&exact, 0, nullptr}, Data{&q, 0.5, nullptr}, Data{&x, 0, &marks}}) {
+    for (const Data& data :
+         {Data{&exact, 0, nullptr}, Data{&q, 0.5, nullptr}, Data{&x, 0, &marks}}) {
         ke::Observations obs;
         obs.x = data.x->data();
         obs.n = data.x->size();
@@ -186,15 +190,18 @@ TEST(Likelihood, AvarIsTheInverseHessian) {
         const ke::Estimate e = ke::ggd_fit(obs, 0.05);
         const double p[2] = {e.R, e.beta};
         const double h[2] = {1e-4 * e.R, 1e-4 * e.beta};
-        const auto nll = [&](double dR, double db) { return ke::ggd_likelihood(obs, p[0] + dR, p[1] + db).nll; };
+        const auto nll = [&](double dR, double db) {
+            return ke::ggd_likelihood(obs, p[0] + dR, p[1] + db).nll;
+        };
         double H[2][2];
         for (int i = 0; i < 2; ++i) {
             for (int j = 0; j < 2; ++j) {
                 const double ei[2] = {i == 0 ? h[0] : 0, i == 1 ? h[1] : 0};
                 const double ej[2] = {j == 0 ? h[0] : 0, j == 1 ? h[1] : 0};
-                H[i][j] = (nll(ei[0] + ej[0], ei[1] + ej[1]) - nll(ei[0] - ej[0], ei[1] - ej[1]) -
-                           nll(-ei[0] + ej[0], -ei[1] + ej[1]) + nll(-ei[0] - ej[0], -ei[1] - ej[1])) /
-                          (4 * h[i] * h[j]);
+                H[i][j] =
+                    (nll(ei[0] + ej[0], ei[1] + ej[1]) - nll(ei[0] - ej[0], ei[1] - ej[1]) -
+                     nll(-ei[0] + ej[0], -ei[1] + ej[1]) + nll(-ei[0] - ej[0], -ei[1] - ej[1])) /
+                    (4 * h[i] * h[j]);
             }
         }
         const double det = H[0][0] * H[1][1] - H[0][1] * H[1][0];
@@ -202,7 +209,8 @@ TEST(Likelihood, AvarIsTheInverseHessian) {
         const ke::Likelihood l = ke::ggd_likelihood(obs, e.R, e.beta);
         for (int i = 0; i < 2; ++i) {
             for (int j = 0; j < 2; ++j) {
-                EXPECT_NEAR(e.avar[i][j], inv[i][j], 0.01 * std::fabs(inv[i][j])) << i << j << " delta " << data.delta;
+                EXPECT_NEAR(e.avar[i][j], inv[i][j], 0.01 * std::fabs(inv[i][j]))
+                    << i << j << " delta " << data.delta;
                 EXPECT_NEAR(l.avar[i][j], e.avar[i][j], 1e-6 * std::fabs(e.avar[i][j]));
             }
         }
@@ -236,8 +244,9 @@ TEST(Likelihood, CellAndTailProbabilitiesMatchMpmath) {
         const bool tiny = c.log_probability < std::log(1e-300);
         // 1e-12 relative in the probability above 1e-300, 1e-13 of the logarithm below
         const double tol = tiny ? 1e-13 * std::fabs(c.log_probability) : 1e-12;
-        EXPECT_LE(err, tol) << "R " << c.R << " beta " << c.beta << " x " << c.x << " delta " << c.delta
-                            << " censored " << c.censored << ": " << got << " against " << c.log_probability;
+        EXPECT_LE(err, tol) << "R " << c.R << " beta " << c.beta << " x " << c.x << " delta "
+                            << c.delta << " censored " << c.censored << ": " << got << " against "
+                            << c.log_probability;
     }
 }
 
@@ -287,11 +296,12 @@ TEST(Fit, Status) {
     const std::vector<double> zeros(5, 0), small = {0.1, -0.2, 0, 0.3};
     const std::vector<double> none(4, 0), all(4, 1);
     EXPECT_EQ(fit(zeros, 0).status, ke::FitStatus::nothing);
-    EXPECT_EQ(fit(small, 1).status, ke::FitStatus::nothing);   // every cell the cell of 0
+    EXPECT_EQ(fit(small, 1).status, ke::FitStatus::nothing);  // every cell the cell of 0
     EXPECT_EQ(fit(small, 0, &none).status, ke::FitStatus::nothing);
     EXPECT_EQ(fit(small, 0, nullptr, &all).status, ke::FitStatus::nothing);  // censored only
     const ke::Estimate n = fit(small, 1, &all);
-    EXPECT_TRUE(std::isnan(n.R) && std::isnan(n.beta) && std::isnan(n.avar[0][0]) && std::isnan(n.ci[0][0]));
+    EXPECT_TRUE(std::isnan(n.R) && std::isnan(n.beta) && std::isnan(n.avar[0][0]) &&
+                std::isnan(n.ci[0][0]));
     EXPECT_EQ(n.count, 4);
     EXPECT_EQ(fit(std::vector<double>{}, 0).status, ke::FitStatus::nothing);
 
@@ -312,7 +322,8 @@ TEST(Fit, Status) {
     // (trigamma near a = 1/R = 5.6e15).
     const ke::Estimate z = fit(rounded(draws(0.7, 1, 20000, 17), 0.5), 0);
     EXPECT_EQ(z.status, ke::FitStatus::zeros);
-    EXPECT_TRUE(std::isfinite(z.avar[0][0]) && std::isfinite(z.avar[1][1])) << z.avar[0][0] << " " << z.avar[1][1];
+    EXPECT_TRUE(std::isfinite(z.avar[0][0]) && std::isfinite(z.avar[1][1]))
+        << z.avar[0][0] << " " << z.avar[1][1];
 }
 
 // Every call returns, soon, whatever its parameters; none throws.
@@ -337,16 +348,21 @@ TEST(Likelihood, EveryCallReturns) {
                     // normalization a ln beta - ln Gamma(a) of the density loses
                     // its digits)
                     if (R >= 1e-3) {
-                        EXPECT_FALSE(l.nll < 0 && f == 1 && delta > 0) << R << " " << beta << " " << delta;
+                        EXPECT_FALSE(l.nll < 0 && f == 1 && delta > 0)
+                            << R << " " << beta << " " << delta;
                     }
-                    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count(), 0.5)
+                    EXPECT_LT(
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count(),
+                        0.5)
                         << R << " " << beta << " " << delta;
                 }
             }
             const auto t = std::chrono::steady_clock::now();
             const ke::Estimate e = ke::ggd_fit(obs, 1e-320);
             (void)e;
-            EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count(), 1.0) << delta;
+            EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count(),
+                      1.0)
+                << delta;
             obs.censored = nullptr;
             const ke::Estimate g = ke::ggd_fit(obs, 0.5);
             (void)g;
@@ -405,8 +421,9 @@ TEST(Likelihood, DerivativesMatchDifferences) {
                     };
                     const double u = std::log(R), v = std::log(scale), h = 1e-5;
                     const ke::Derivatives d = at(u, v, true);
-                    const double num_g[2] = {(at(u + h, v, false).nll - at(u - h, v, false).nll) / (2 * h),
-                                             (at(u, v + h, false).nll - at(u, v - h, false).nll) / (2 * h)};
+                    const double num_g[2] = {
+                        (at(u + h, v, false).nll - at(u - h, v, false).nll) / (2 * h),
+                        (at(u, v + h, false).nll - at(u, v - h, false).nll) / (2 * h)};
                     const ke::Derivatives du[2] = {at(u + h, v, true), at(u - h, v, true)};
                     const ke::Derivatives dv[2] = {at(u, v + h, true), at(u, v - h, true)};
                     const double size = std::fabs(d.H[0][0]) + std::fabs(d.H[1][1]) + 1;
@@ -442,8 +459,11 @@ TEST(Likelihood, ShapeDerivativesMatchMpmath) {
         const ke::Shape s = ke::shape_of(c.a);
         const double lambda = std::log(c.z);
         const bool upper = c.upper != 0;
-        const ke::TailInA e = ke::tail_in_a(s, c.z, lambda, upper, ke::log_tail(s, c.z, lambda, upper));
-        EXPECT_NEAR(e.f_a, c.d1, 1e-12 * (std::fabs(c.d1) + 1)) << "a " << c.a << " z " << c.z << " upper " << c.upper;
-        EXPECT_NEAR(e.f_aa, c.d2, 1e-12 * (std::fabs(c.d2) + 1)) << "a " << c.a << " z " << c.z << " upper " << c.upper;
+        const ke::TailInA e =
+            ke::tail_in_a(s, c.z, lambda, upper, ke::log_tail(s, c.z, lambda, upper));
+        EXPECT_NEAR(e.f_a, c.d1, 1e-12 * (std::fabs(c.d1) + 1))
+            << "a " << c.a << " z " << c.z << " upper " << c.upper;
+        EXPECT_NEAR(e.f_aa, c.d2, 1e-12 * (std::fabs(c.d2) + 1))
+            << "a " << c.a << " z " << c.z << " upper " << c.upper;
     }
 }
