@@ -1,8 +1,9 @@
 // The likelihood of every kind of observation and its maximum: see likelihood.hpp.
 //
-// Everything is computed on the distinct observations in units of a power of two near
-// the largest magnitude (cells.hpp), so that data c*x with c a power of two give the
-// same R bit for bit and beta scaled by c^-R; nll gains (exact count) * ln c.
+// Everything is computed on the data set of cells.hpp (cells and tails merged into
+// distinct magnitudes) in units of a power of two near the largest magnitude, so that
+// data c*x with c a power of two give the same R bit for bit and beta scaled by c^-R;
+// nll gains (exact count) * ln c.
 //
 // The maximum: for exact values without censoring the drivers' fit.  Otherwise Newton
 // steps in theta = (ln R, ln s), where R and s are far less correlated than R and
