@@ -25,11 +25,13 @@ def examples():
 
 
 @pytest.fixture(scope="session")
-def cli_fit(tmp_path_factory):
-    """cli_fit(x, g=None, tol=None) -> (R, beta) printed by the command-line fitter
-    for the samples x (a file, or numbers written to one with %.17g, which reads
-    back to the same doubles) and the weights g.  It prints the shortest text that
-    reads back to each double, so float() of it is its result exactly."""
+def cli_run(tmp_path_factory):
+    """cli_run(x, g=None, tol=None, resolution=None, censored=None, alpha=None) ->
+    {name: value} of the lines "name value" that the command-line fitter prints for
+    the samples x (a file, or numbers written to one with %.17g, which reads back to
+    the same doubles), the weights g and the censoring marks.  It prints the
+    shortest text that reads back to each double, so float() of it is its result
+    exactly."""
     cli = required_path("KOLVAR_CLI")
     folder = tmp_path_factory.mktemp("cli")
 
@@ -40,19 +42,37 @@ def cli_fit(tmp_path_factory):
         np.savetxt(path, np.asarray(data, dtype=np.float64).reshape(-1), fmt="%.17g")
         return path
 
-    def fit(x, g=None, tol=None):
+    def run(x, g=None, tol=None, resolution=None, censored=None, alpha=None):
         command = [str(cli)]
         if tol is not None:
             command += ["-t", repr(float(tol))]
         if g is not None:
             command += ["-w", str(as_file(g, "g"))]
+        if resolution is not None:
+            command += ["--resolution", repr(float(resolution))]
+        if censored is not None:
+            command += ["--censored", str(as_file(censored, "c"))]
+        if alpha is not None:
+            command += ["--alpha", repr(float(alpha))]
         command.append(str(as_file(x, "x")))
         run = subprocess.run(command, capture_output=True, text=True)
         words = run.stdout.split()
-        assert run.returncode == 0 and len(words) == 4 and words[::2] == ["R", "beta"], (
+        assert run.returncode == 0 and len(words) >= 4 and words[:3:2] == ["R", "beta"], (
             f"{command}: status {run.returncode}, output {run.stdout!r} {run.stderr!r}"
         )
-        return float(words[1]), float(words[3])
+        return {name: float(value) for name, value in zip(words[::2], words[1::2])}
+
+    return run
+
+
+@pytest.fixture(scope="session")
+def cli_fit(cli_run):
+    """cli_fit(x, g=None, tol=None) -> (R, beta) of the command-line fitter."""
+
+    def fit(x, g=None, tol=None):
+        printed = cli_run(x, g, tol)
+        assert list(printed) == ["R", "beta"], printed
+        return printed["R"], printed["beta"]
 
     return fit
 

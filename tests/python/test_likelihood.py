@@ -84,6 +84,27 @@ def test_exact_values_are_kolvars_fit(examples, cli_fit):
     assert fit(x).n == 3000.0 and fit(x, w).n == pytest.approx(w.sum(), rel=1e-12)
 
 
+def test_fit_equals_the_command_line_fitter(cli_run):
+    # Cells, censored values, weights: the fitter's R, beta and bounds bit for bit.
+    rng = np.random.default_rng(10)
+    x = draws(0.9, 1.2, 3000, 10)
+    q = np.round(x / 0.25) * 0.25
+    w = rng.integers(0, 3, 3000).astype(np.float64)
+    c = np.abs(q) >= 4.0
+    qc = np.where(c, np.sign(q) * 4.0, q)
+    for label, xs, ws, cs, delta, alpha in [
+        ("cells", q, None, None, 0.25, 0.05),
+        ("censored, alpha 0.1", qc, None, c, None, 0.1),
+        ("cells, censored, weights", qc, w, c, 0.25, 0.01),
+    ]:
+        res = fit(xs, ws, censored=cs, resolution=delta, alpha=alpha)
+        printed = cli_run(xs, ws, resolution=delta, censored=None if cs is None else cs.astype(float),
+                          alpha=alpha)
+        ours = [res.R, res.beta, *res.ci[:, 0], *res.ci[:, 1]]
+        theirs = [printed[k] for k in ("R", "beta", "R_lower", "R_upper", "beta_lower", "beta_upper")]
+        assert [v.hex() for v in ours] == [v.hex() for v in theirs], label
+
+
 def test_result():
     x = draws(1.2, 2.0, 5000, 5)
     res = fit(x)
