@@ -38,6 +38,14 @@ def test_constants():
     assert kolvar._core.max_samples == 2**31 - 1
 
 
+def test_scipy_imported_only_for_the_distribution():
+    child = ("import sys, kolvar; r = kolvar.fit([0.5, -1.0, 2.0, -0.25, 1.5]); "
+             "assert 'scipy' not in sys.modules, 'scipy imported'; r.dist; "
+             "assert 'scipy.stats' in sys.modules; print('ok')")
+    run = subprocess.run([sys.executable, "-c", child], capture_output=True, text=True)
+    assert run.returncode == 0 and run.stdout == "ok\n", run.stderr
+
+
 def test_version():
     expected = required_path("KOLVAR_VERSION_FILE").read_text().strip()
     assert kolvar.__version__ == expected
