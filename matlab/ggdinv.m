@@ -10,25 +10,28 @@ function x = ggdinv(p, R, beta)
 %       x = -(z/beta)^(1/R)  where gammainc(z, a, 'upper') = 2*p,      p < 1/2,
 %       x =  (z/beta)^(1/R)  where gammainc(z, a, 'upper') = 2*(1-p),  p > 1/2.
 %
-%   z starts from the host's gammaincinv and is refined by Newton steps on
-%   the logarithm of the tail as a function of log(z) (of the central mass
-%   gammainc(z, a) = abs(2*p - 1) near p = 1/2), since gammaincinv alone
-%   misses far in the tails when a is small.  The quantiles are good to about
-%   1e-13 relative for p from 1e-300 to 1 - 1e-6; 1 - p is exact in floating
-%   point for p >= 1/2, so the upper tail loses nothing there either.  In
-%   scale form, s = beta^(-1/R) (the scale of scipy.stats.gennorm).
+%   z is the inverse of the smaller tail, 2*min(p, 1-p) (of the central mass
+%   abs(2*p - 1) near p = 1/2), computed by the compiled module ggdcore; 1 - p
+%   is exact in floating point for p >= 1/2, so the upper tail loses nothing.
+%   The quantiles are good to 1e-12 relative for p from 1e-300 to 1 - 1e-12.
+%   In scale form, s = beta^(-1/R) (the scale of scipy.stats.gennorm).
 %
 %   Arguments:
 %     p     probabilities, real array.
 %     R     the exponent, real array; valid where 0 < R < Inf.
 %     beta  the rate, real array; valid where 0 < beta < Inf.
-%   Scalars expand; the other arguments must have one size.  x(p = 0) = -Inf,
+%   A scalar stands for every element; the non-scalar arguments must have
+%   one size.  x(p = 0) = -Inf,
 %   x(p = 1) = Inf, x(p = 1/2) = 0; where p is outside [0, 1] or NaN, or R or
 %   beta is not valid, x is NaN.
 %
-%   Errors:
-%     ggdinv: p, R and beta must be real numeric arrays.
-%     ggdinv: p, R and beta must be of common size or scalars.
+%   Errors (identifier: meaning):
+%     ggdinv:Usage         fewer than three arguments; the usage is shown.
+%     ggdinv:BadP, ggdinv:BadR, ggdinv:BadBeta
+%                          that argument is not a real numeric array.
+%     ggdinv:SizeMismatch  two non-scalar arguments differ in size.
+%     ggdinv:NoModule      the compiled module ggdcore is not on the path.
+%     ggdinv:NoMemory      no memory for the result.
 %
 %   Example:
 %     ggdinv(0.975, 2, 0.5)               % 1.96: the standard normal
@@ -36,90 +39,10 @@ function x = ggdinv(p, R, beta)
 %     ggdcdf(x, 10, 1)                    % 1e-20 again
 %
 %   See also GGDCDF, GGDPDF, GGDRND.
-if nargin ~= 3
-  error('ggdinv: ggdinv needs three arguments, ggdinv(p, R, beta).');
+if nargin < 3
+  ggd_usage('ggdinv');
 end
-[cls, p, R, beta] = ggd_common_size('ggdinv', 'p, R and beta', p, R, beta);
-
-x = NaN(size(p));
-valid = R > 0 & R < Inf & beta > 0 & beta < Inf;
-x(valid & p == 0) = -Inf;
-x(valid & p == 1) = Inf;
-x(valid & p == 0.5) = 0;
-k = find(valid & p > 0 & p < 1 & p ~= 0.5);
-if isempty(k)
-  x = cast(x, cls);
-  return
-end
-pk = p(k);
-Rk = R(k);
-a = 1 ./ Rk;
-% q is the smaller tail, exact (1 - p has no rounding error for p >= 1/2).
-q = min(pk, 1 - pk);
-% Beyond the quartiles, solve for the tail mass 2*q; within them, for the
-% central mass 1 - 2*q, also exact there.
-outer = q < 0.25;
-target = 2 * q;
-target(~outer) = 1 - 2 * q(~outer);
-z = NaN(size(q));
-z(outer) = gammaincinv(target(outer), a(outer), 'upper');
-z(~outer) = gammaincinv(target(~outer), a(~outer));
-% Where the host's inverse gives no usable start, the leading terms of the
-% tails: Q(z, a) ~ z^(a-1)*exp(-z)/gamma(a) for large z, P(z, a) ~
-% z^a/gamma(a+1) for small z.
-bad = ~(z > 0 & z < Inf);
-if any(bad)
-  L = -log(target(bad)) - gammaln(a(bad));
-  zt = max(L + (a(bad) - 1) .* log(max(L, 1)), 1);
-  zs = exp((log(target(bad)) + gammaln(a(bad) + 1)) ./ a(bad));
-  zb = zs;
-  zb(outer(bad)) = zt(outer(bad));
-  z(bad) = zb;
-end
-
-% Newton steps on the logarithm of the tail T solved for, h = log(T) - log(target):
-% in z beyond the quartiles, where log(Q) ~ (a-1)*log(z) - z is close to
-% linear in z, with h'(z) = -g(z)/Q; in u = log(z) within them, where
-% log(P) ~ a*log(z) is close to linear in u, with h'(u) = z*g(z)/P (g the
-% gamma density of shape a).  A step that lands where the tail underflows is
-% halved.
-w = z;
-w(~outer) = log(z(~outer));
-logt = log(target);
-last = w;
-active = true(size(w));
-for iter = 1:60
-  wi = w(active);
-  ai = a(active);
-  oi = outer(active);
-  zi = wi;
-  zi(~oi) = exp(wi(~oi));
-  [P, Q] = ggd_tails(zi, ai);
-  T = P;
-  T(oi) = Q(oi);
-  slope = exp((ai - 1) .* log(zi) - zi - gammaln(ai)) ./ T;
-  slope(oi) = -slope(oi);
-  slope(~oi) = slope(~oi) .* zi(~oi);
-  step = (log(T) - logt(active)) ./ slope;
-  lost = ~(T > 0) | ~isfinite(step);
-  lasti = last(active);
-  step(lost) = (wi(lost) - lasti(lost)) / 2;
-  lasti(~lost) = wi(~lost);
-  last(active) = lasti;
-  w(active) = wi - step;
-  done = abs(step) <= 4 * eps * max(abs(wi), 1) & ~lost;
-  idx = find(active);
-  active(idx(done)) = false;
-  if ~any(active)
-    break
-  end
-end
-u = w;
-u(outer) = log(w(outer));
-xk = exp((u - log(beta(k))) ./ Rk);
-xk(pk < 0.5) = -xk(pk < 0.5);
-x(k) = xk;
-x = cast(x, cls);
+x = ggd_elementwise('ggdinv', 4, p, R, beta);
 end
 
 % Reference values at exact doubles p, from mpmath at 256 bits
@@ -233,6 +156,6 @@ end
 %!assert (ggdinv([-1 1.5 NaN 0.5 0.5 0.5 0.5], [1 1 1 0 -1 NaN 1], [1 1 1 1 1 1 Inf]), NaN(1, 7))
 %!assert (size(ggdinv(rand(3, 2), 2, 1)), [3 2])
 %!assert (class(ggdinv(single(0.2), 2, 1)), 'single')
-%!error <ggdinv: p, R and beta must be of common size or scalars.> ggdinv([0.1 0.2], [1 2 3], 1)
-%!error <ggdinv: p, R and beta must be real numeric arrays.> ggdinv(0.5, 1, 'a')
-%!error <ggdinv: ggdinv needs three arguments> ggdinv(0.5, 1)
+%!error <ggdinv: p is 1x2 but R is 1x3> ggdinv([0.1 0.2], [1 2 3], 1)
+%!error id=ggdinv:BadBeta ggdinv(0.5, 1, 'a')
+%!error id=ggdinv:Usage ggdinv(0.5, 1)

@@ -17,13 +17,18 @@ function y = ggdpdf(x, R, beta)
 %     x     real array.
 %     R     the exponent, real array; valid where 0 < R < Inf.
 %     beta  the rate, real array; valid where 0 < beta < Inf.
-%   Scalars expand; the other arguments must have one size.  The result has
+%   A scalar stands for every element; the non-scalar arguments must have
+%   one size.  The result has
 %   that size and is single when any argument is single.  Where R or beta is
 %   not valid, or x is NaN, y is NaN; at x = -Inf or Inf, y is 0.
 %
-%   Errors:
-%     ggdpdf: x, R and beta must be real numeric arrays.
-%     ggdpdf: x, R and beta must be of common size or scalars.
+%   Errors (identifier: meaning):
+%     ggdpdf:Usage         fewer than three arguments; the usage is shown.
+%     ggdpdf:BadX, ggdpdf:BadR, ggdpdf:BadBeta
+%                          that argument is not a real numeric array.
+%     ggdpdf:SizeMismatch  two non-scalar arguments differ in size.
+%     ggdpdf:NoModule      the compiled module ggdcore is not on the path.
+%     ggdpdf:NoMemory      no memory for the result.
 %
 %   Example:
 %     x = linspace(-3, 3, 601);
@@ -31,15 +36,10 @@ function y = ggdpdf(x, R, beta)
 %     ggdpdf(0.5, 2, 0.5) - exp(-0.125) / sqrt(2*pi)   % 0: the normal density
 %
 %   See also GGDCDF, GGDINV, GGDRND, GGDSTAT, GGDLIKE, GGDFIT, KOLVAR.
-if nargin ~= 3
-  error('ggdpdf: ggdpdf needs three arguments, ggdpdf(x, R, beta).');
+if nargin < 3
+  ggd_usage('ggdpdf');
 end
-[cls, x, R, beta] = ggd_common_size('ggdpdf', 'x, R and beta', x, R, beta);
-
-y = NaN(size(x));
-k = R > 0 & R < Inf & beta > 0 & beta < Inf & ~isnan(x);
-y(k) = exp(ggd_logpdf(x(k), R(k), beta(k)));
-y = cast(y, cls);
+y = ggd_elementwise('ggdpdf', 1, x, R, beta);
 end
 
 % Reference values of the density at exact doubles, from mpmath at 256 bits
@@ -48,6 +48,14 @@ end
 %! % ggd_reference.py: pdf table begins
 %! % columns: x R beta pdf
 %! pdf_table = [
+%! 0.0 0.05 1e-10 2.0551588116561434e-219;
+%! 2.4999999999999982e+199 0.05 1e-10 8.084148969196301e-220;
+%! -1.499999999999999e+200 0.05 1e-10 7.40724121945206e-220;
+%! 2.5789578175291283e+245 0.05 1e-10 2.1717382813898275e-300;
+%! 0.0 0.05 10.0 20.55158811656084;
+%! 2.5e-21 0.05 10.0 8.084148969196079;
+%! -1.4999999999999998e-20 0.05 10.0 7.4072412194518575;
+%! 6.530586547919493e+36 0.05 10.0 2.171738281389828e-300;
 %! 0.0 0.3 0.2 0.000252600512934213;
 %! 53.43674833364678 0.3 0.2 0.0001305890389804936;
 %! -320.6204900018807 0.3 0.2 8.165167267122446e-05;
@@ -68,6 +76,14 @@ end
 %! 0.03571428571428571 1.0 7.0 2.7258027407499172;
 %! -0.21428571428571427 1.0 7.0 0.7809555605195044;
 %! 98.75039470978506 1.0 7.0 2.1717382813897807e-300;
+%! 0.0 1.0 1e-300 5e-301;
+%! 2.4999999999999998e+299 1.0 1e-300 3.894003915357024e-301;
+%! -1.4999999999999998e+300 1.0 1e-300 1.1156508007421494e-301;
+%! -1.4686750787736505e+300 1.0 1e-300 1.1511516011957474e-301;
+%! 0.0 1.0 1e+300 5e+299;
+%! 2.5e-301 1.0 1e+300 3.894003915357024e+299;
+%! -1.5e-300 1.0 1e+300 1.115650800742149e+299;
+%! 1.3800823807176537e-297 1.0 1e+300 2.171738281389828e-300;
 %! 0.0 2.0 0.2 0.252313252202016;
 %! 0.5590169943749475 2.0 0.2 0.23702636503952482;
 %! -3.3541019662496847 2.0 0.2 0.02659362112877459;
@@ -76,18 +92,46 @@ end
 %! 0.25 2.0 1.0 0.5300070646880571;
 %! -1.5 2.0 1.0 0.05946514461181469;
 %! 26.25695403235256 2.0 1.0 2.1717382813896852e-300;
+%! 0.0 2.0 1e-300 5.641895835477563e-151;
+%! 2.5e+149 2.0 1e-300 5.300070646880571e-151;
+%! -1.4999999999999999e+150 2.0 1e-300 5.9465144611814705e-152;
+%! 1.85483118128839e+151 2.0 1e-300 2.171738281389814e-300;
+%! 0.0 2.0 1e+300 5.641895835477563e+149;
+%! 2.5e-151 2.0 1e+300 5.300070646880572e+149;
+%! -1.5e-150 2.0 1e+300 5.946514461181467e+148;
+%! 3.2168546734445158e-149 2.0 1e+300 2.1717382813895838e-300;
 %! 0.0 4.0 0.5 0.46386480428950044;
 %! 0.29730177875068026 4.0 0.5 0.4620563668017594;
-%! -1.7838106725040817 4.0 0.5 0.0029361322079789055;
+%! -1.4865088937534012 4.0 0.5 0.04037403537853173;
 %! 6.093247677057697 4.0 0.5 2.1717382813902224e-300;
+%! 0.0 8.0 1e+300 1.678949919480696e+37;
+%! 7.905694150420948e-39 8.0 1e+300 1.6789243009334828e+37;
+%! -3.5575623676894266e-38 8.0 1e+300 1.2904217837849397e+36;
+%! 7.264616468455156e-38 8.0 1e+300 2.1717382813901007e-300;
 %! 0.0 10.0 1.0 0.5255685030558889;
 %! 0.25 10.0 1.0 0.525568001834945;
-%! -1.5 10.0 1.0 4.7535828410507787e-26;
+%! -1.1 10.0 1.0 0.039280887584669556;
 %! 1.9224028501742392 10.0 1.0 2.171738281389216e-300;
 %! 0.0 10.0 7.0 0.6384679986168831;
 %! 0.20579281349826106 10.0 7.0 0.6384673897266413;
-%! -1.2347568809895664 10.0 7.0 5.774719194811566e-26;
+%! -0.9054883793923487 10.0 7.0 0.04771897390017642;
 %! 1.5825114289183044 10.0 7.0 2.1717382813904677e-300;
+%! 0.0 100.0 1.0 0.5028532642501925;
+%! 0.25 100.0 1.0 0.5028532642501925;
+%! -1.01 100.0 1.0 0.033632221375034306;
+%! 1.0675400125133772 100.0 1.0 2.17173828138453e-300;
+%! 0.0 1000.0 1e-300 0.2507380990054433;
+%! 0.49881557874221993 1000.0 1e-300 0.2507380990054433;
+%! -1.9972575772838483 1000.0 1e-300 0.016568197289493665;
+%! 2.0083434190581597 1000.0 1e-300 2.1717382813073667e-300;
+%! 0.0 1000.0 1.0 0.5002882798724969;
+%! 0.25 1000.0 1.0 0.5002882798724969;
+%! -1.001 1000.0 1.0 0.033057899678699786;
+%! 1.0065570915774273 1000.0 1.0 2.1717382812289955e-300;
+%! 0.0 1000.0 1e+300 0.998206351450197;
+%! 0.12529680840681806 1000.0 1e+300 0.998206351450197;
+%! -0.5016884208608995 1000.0 1e+300 0.06595918144093703;
+%! 0.5044740695107142 1000.0 1e+300 2.171738281273341e-300;
 %! ];
 %! % ggd_reference.py: pdf table ends
 
@@ -104,7 +148,7 @@ end
 %!assert (size(ggdpdf(1, [1 2; 3 4], 1)), [2 2])
 %!assert (class(ggdpdf(single(1), 2, 1)), 'single')
 %!assert (class(ggdpdf(int8(1), 2, true)), 'double')
-%!error <ggdpdf: x, R and beta must be of common size or scalars.> ggdpdf(ones(2), ones(3), 1)
-%!error <ggdpdf: x, R and beta must be real numeric arrays.> ggdpdf(1i, 2, 1)
-%!error <ggdpdf: x, R and beta must be real numeric arrays.> ggdpdf('a', 2, 1)
-%!error <ggdpdf: ggdpdf needs three arguments> ggdpdf(1, 2)
+%!error id=ggdpdf:SizeMismatch ggdpdf(ones(2), ones(3), 1)
+%!error id=ggdpdf:BadX ggdpdf(1i, 2, 1)
+%!error <ggdpdf: R must be a real numeric array, not a char array> ggdpdf(1, 'a', 1)
+%!error <ggdpdf: too few arguments.  Usage:\n  y = ggdpdf\(x, R, beta\)> ggdpdf(1, 2)

@@ -41,80 +41,172 @@ function r = ggdrnd(R, beta, varargin)
 %
 %   See also GGDPDF, GGDCDF, GGDSTAT, GGDFIT, RAND, RANDN.
 if nargin < 2
-  error('ggdrnd: ggdrnd needs at least two arguments, ggdrnd(R, beta).');
+  ggd_usage('ggdrnd');
 end
-[cls, R, beta] = ggd_common_size('ggdrnd', 'R and beta', R, beta);
-if isempty(varargin)
-  sz = size(R);
-else
-  if numel(varargin) == 1
-    sz = varargin{1};
-    if isscalar(sz)
-      sz = [sz sz];
-    end
+[cls, sz] = ggd_common_size('ggdrnd', {'R', 'beta'}, R, beta);
+if nargin > 2
+  dims = result_size(varargin);
+  if ~(isscalar(R) && isscalar(beta)) && ~isequal(sz, dims)
+    error('ggdrnd:SizeMismatch', ['ggdrnd: R and beta must be scalars or %s arrays ' ...
+          'for a %s result, not %s; pass scalars or arrays of the size asked for.'], ...
+          ggd_dims(dims), ggd_dims(dims), ggd_dims(sz));
+  end
+  sz = dims;
+end
+R = full(double(R));
+beta = full(double(beta));
+valid = ggd_valid(R, beta);
+% A dimension beyond 2^53 is not a whole number of the doubles: no host holds
+% such an array.
+if any(sz > flintmax)
+  too_large(sz);
+end
+try
+  if isscalar(valid) && valid
+    % Scalar parameters: one draw for every element, the parameters as they are.
+    r = reshape(draws(R, beta, prod(sz)), sz);
   else
-    sz = varargin;
-    if ~all(cellfun(@(v) (isnumeric(v) || islogical(v)) && isscalar(v), sz))
-      error('ggdrnd: dimensions must be non-negative whole numbers.');
-    end
-    sz = cell2mat(cellfun(@double, sz, 'UniformOutput', false));
+    r = NaN(sz);
+    k = find(valid);
+    r(k) = draws(at(R(:), k), at(beta(:), k), numel(k));
   end
-  if ~(isnumeric(sz) || islogical(sz)) || ~isreal(sz) || isempty(sz) ...
-     || ~isvector(sz) || any(sz < 0 | sz ~= fix(sz) | ~isfinite(sz))
-    error('ggdrnd: dimensions must be non-negative whole numbers.');
+catch err
+  if ggd_out_of_memory(err)
+    too_large(sz);
   end
-  sz = double(sz(:)');
-  if numel(sz) == 1
-    sz = [sz 1];
-  end
-  if isscalar(R)
-    R = repmat(R, sz);
-    beta = repmat(beta, sz);
-  elseif ~isequal(size(R), sz)
-    error('ggdrnd: R and beta must be scalars or of the size of the result.');
-  end
+  rethrow(err);
+end
+if strcmp(cls, 'single')
+  r = single(r);
+end
 end
 
-r = NaN(sz);
-k = find(R > 0 & R < Inf & beta > 0 & beta < Inf);
-if ~isempty(k)
-  a = 1 ./ R(k);
-  logg = reshape(log_gamma_draws(a), size(a));
-  x = exp((logg - log(beta(k))) ./ R(k));
-  negative = rand(size(x)) < 0.5;
-  x(negative) = -x(negative);
-  r(k) = x;
+function too_large(sz)
+% The error for a result that no memory holds.
+text = ggd_dims(sz);
+if numel(sz) > 6
+  text = sprintf('%d-dimensional', numel(sz));
 end
-r = cast(r, cls);
+error('ggdrnd:TooLarge', ['ggdrnd: a %s result (%.4g elements) does not fit in ' ...
+      'memory; ask for fewer draws.'], text, prod(sz));
 end
 
-function logg = log_gamma_draws(a)
-% Logarithms of gamma variates of shapes a (a column), by Marsaglia and
-% Tsang's method: with d = b - 1/3, c = 1/sqrt(9d) and b = max(a, a + 1 for
-% a < 1), v = (1 + c*n)^3 for a standard normal n is accepted when v > 0
-% and log(U) < n^2/2 + d - d*v + d*log(v); then d*v is Gamma(b).
-a = a(:);
-boost = a < 1;
-b = a;
-b(boost) = a(boost) + 1;
-d = b - 1/3;
+function sz = result_size(dims)
+% The size of the result from the dimension arguments: m alone gives m-by-m,
+% m, n, ... or one vector [m n ...] gives that size.
+if isscalar(dims)
+  sz = dims{1};
+  form = isvector(sz);
+else
+  try
+    sz = [dims{:}];
+  catch
+    sz = {};
+  end
+  % one scalar for each argument, all integers if any is (int8(3) and 2.5
+  % would make the whole numbers int8([3 3]))
+  form = numel(sz) == numel(dims) ...
+         && (isfloat(sz) || all(cellfun(@(v) isinteger(v) || islogical(v), dims)));
+end
+if ~(form && (isnumeric(sz) || islogical(sz)) && isreal(sz)) ...
+   || ~all(sz >= 0 & sz == fix(sz) & sz < Inf)
+  error('ggdrnd:BadSize', ['ggdrnd: the size must be non-negative whole numbers ' ...
+        'm, n, ... or one vector [m n ...]; for example ggdrnd(R, beta, 1000, 1).']);
+end
+sz = double(sz(:)');
+if isscalar(sz)
+  sz = [sz sz];
+end
+end
+
+function v = at(v, k)
+% The elements k of a parameter, or the parameter itself when it is a scalar
+% (which stands for every element).
+if ~isscalar(v)
+  v = v(k);
+end
+end
+
+function x = draws(R, beta, m)
+% m draws (a column) for valid R and beta (scalars or m-columns), in blocks of
+% at most 2^16, whose working arrays stay in the processor's cache.
+block = 65536;
+if m <= block
+  x = block_draws(R, beta, m);
+  return
+end
+x = zeros(m, 1);
+for first = 1:block:m
+  k = first:min(first + block - 1, m);
+  x(k) = block_draws(at(R, k), at(beta, k), numel(k));
+end
+end
+
+function x = block_draws(R, beta, m)
+% Marsaglia and Tsang's method: for the shape b of the gamma variate, with
+% d = b - 1/3 and c = 1/sqrt(9*d), a trial of a standard normal n and a
+% uniform u gives the variate d*(1 + c*n)^3 when accepted.  For a = 1/R < 1,
+% b = a + 1 and G(a) = G(b)*U^(1/a) for another uniform U, so that
+% X = (G/beta)^(1/R) = (G(b)/beta)^(1/R) * U.  For R below about 5.6e-309,
+% 1/R and d are Inf, and so is every draw.
+boost = R > 1;
+d = 1 ./ R - 1/3 + boost;
 c = 1 ./ sqrt(9 * d);
-logg = zeros(size(a));
-pending = (1:numel(a))';
-while ~isempty(pending)
-  n = randn(size(pending));
-  u = rand(size(pending));
-  v = (1 + c(pending) .* n) .^ 3;
-  dp = d(pending);
-  ok = v > 0;
-  ok(ok) = log(u(ok)) < n(ok) .^ 2 / 2 + dp(ok) - dp(ok) .* v(ok) + dp(ok) .* log(v(ok));
-  logg(pending(ok)) = log(dp(ok) .* v(ok));
-  pending = pending(~ok);
+n = randn(m, 1);
+u = rand(m, 1);
+% The squeeze first, on every trial: it needs no logarithms.
+negative = 2 * u < 1 - 0.0331 * (n .* n) .^ 2;
+redo = find(~(u < 1 - 0.0331 * (n .* n) .^ 2));
+if ~isempty(redo)
+  [ok, negative(redo)] = accepted(n(redo), u(redo), at(c, redo), at(d, redo));
+  redo = redo(~ok);
 end
-% Gamma(a) = Gamma(a + 1) * U^(1/a) for a < 1.
-if any(boost)
-  logg(boost) = logg(boost) + log(rand(nnz(boost), 1)) ./ a(boost);
+while ~isempty(redo)
+  % Two fresh trials for each rejected element, the second for when the first
+  % fails too; the squeeze alone accepts nine tenths of the trials for any d,
+  % so that a round rarely leaves any.
+  k = numel(redo);
+  both = [redo; redo];
+  nr = randn(2 * k, 1);
+  [ok, neg] = accepted(nr, rand(2 * k, 1), at(c, both), at(d, both));
+  take = [ok(1:k); ok(k + 1:end) & ~ok(1:k)];
+  n(both(take)) = nr(take);
+  negative(both(take)) = neg(take);
+  redo = redo(~(ok(1:k) | ok(k + 1:end)));
 end
+% log(G(b)) = log(d) + 3*log(1 + c*n); in logarithms, so that G/beta may lie
+% beyond the doubles while X does not.
+x = exp((log(d) - log(beta) + 3 * log(1 + c .* n)) ./ R);
+if isscalar(R)
+  if boost
+    x = x .* rand(m, 1);
+  end
+else
+  k = find(boost);
+  x(k) = x(k) .* rand(numel(k), 1);
+end
+x = x .* (1 - 2 * negative);
+end
+
+function [ok, negative] = accepted(n, u, c, d)
+% Marsaglia and Tsang's acceptance of the trials (n, u), and a fair sign for
+% each accepted one.  The squeeze u < q = 1 - 0.0331*n^4 accepts most; the
+% other trials are accepted when t = c*n > -1 and
+%   log(u) < bound = n^2/2 + d*(1 - v + log(v)),   v = (1 + t)^3,
+% with 1 - v + log(v) = 3*log1p(t) - t*(3 + t*(3 + t)), which keeps its digits
+% for small t (large d); bound is NaN for d = Inf, where only the squeeze
+% accepts.  Given n and acceptance, u is uniform below q when squeezed, else
+% between max(q, 0) and min(1, exp(bound)): the lower half of that range gives
+% the sign, independently of the variate, which depends on n alone.
+q = 1 - 0.0331 * (n .* n) .^ 2;
+squeezed = u < q;
+% t <= -1 is clipped to -1 (bound -Inf, a rejection), where log1p would be complex.
+t = max(c .* n, -1);
+bound = n .* n / 2 + d .* (3 * log1p(t) - t .* (3 + t .* (3 + t)));
+ok = squeezed | t > -1 & log(u) < bound;
+top = min(exp(bound), 1);
+top(squeezed) = q(squeezed);
+negative = 2 * u < max(q, 0) .* ~squeezed + top;
 end
 
 %!test  % Kolmogorov-Smirnov test against the exact cdf, 1e5 draws each
@@ -152,10 +244,11 @@ end
 %! r = ggdrnd([1 0 -1 NaN Inf 1 1], [1 1 1 1 1 0 NaN]);
 %! assert(isfinite(r(1)) && all(isnan(r(2:end))));
 %!assert (class(ggdrnd(single(2), 1)), 'single')
-%!error <ggdrnd: R and beta must be of common size or scalars.> ggdrnd([1 2], [1 2 3])
-%!error <ggdrnd: R and beta must be real numeric arrays.> ggdrnd(1i, 1)
-%!error <ggdrnd: dimensions must be non-negative whole numbers.> ggdrnd(1, 1, -1)
-%!error <ggdrnd: dimensions must be non-negative whole numbers.> ggdrnd(1, 1, 2.5, 1)
-%!error <ggdrnd: dimensions must be non-negative whole numbers.> ggdrnd(1, 1, [2 3], 1)
-%!error <ggdrnd: R and beta must be scalars or of the size of the result.> ggdrnd([1 2], 1, 3, 1)
-%!error <ggdrnd: ggdrnd needs at least two arguments> ggdrnd(1)
+%!error id=ggdrnd:SizeMismatch ggdrnd([1 2], [1 2 3])
+%!error id=ggdrnd:BadR ggdrnd(1i, 1)
+%!error id=ggdrnd:BadSize ggdrnd(1, 1, -1)
+%!error id=ggdrnd:BadSize ggdrnd(1, 1, 2.5, 1)
+%!error id=ggdrnd:BadSize ggdrnd(1, 1, [2 3], 1)
+%!error <ggdrnd: R and beta must be scalars or 3x1 arrays for a 3x1 result, not 1x2> ggdrnd([1 2], 1, 3, 1)
+%!error id=ggdrnd:Usage ggdrnd(1)
+%!error id=ggdrnd:TooLarge ggdrnd(2, 0.5, 2^31)

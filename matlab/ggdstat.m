@@ -13,29 +13,46 @@ function [m, v] = ggdstat(R, beta)
 %   Arguments:
 %     R     the exponent, real array; valid where 0 < R < Inf.
 %     beta  the rate, real array; valid where 0 < beta < Inf.
-%   Scalars expand; the other argument must have the same size.  Where R or
-%   beta is not valid, m and v are NaN.
+%   A scalar stands for every element; non-scalar R and beta must have one
+%   size.  Where R or beta is not valid, m and v are NaN.  v is Inf or 0
+%   where the variance lies beyond the doubles.
 %
-%   Errors:
-%     ggdstat: R and beta must be real numeric arrays.
-%     ggdstat: R and beta must be of common size or scalars.
+%   Errors (identifier: meaning):
+%     ggdstat:Usage         fewer than two arguments; the usage is shown.
+%     ggdstat:BadR, ggdstat:BadBeta
+%                           that argument is not a real numeric array.
+%     ggdstat:SizeMismatch  R and beta are non-scalars of different sizes.
 %
 %   Example:
 %     [m, v] = ggdstat(2, 0.5)      % 0 and 1: the standard normal
 %     [m, v] = ggdstat(1, [1 2])    % Laplace: v = 2 ./ beta.^2
 %
 %   See also GGDPDF, GGDRND, GGDFIT.
-if nargin ~= 2
-  error('ggdstat: ggdstat needs two arguments, ggdstat(R, beta).');
+if nargin < 2
+  ggd_usage('ggdstat');
 end
-[cls, R, beta] = ggd_common_size('ggdstat', 'R and beta', R, beta);
-
-m = NaN(size(R));
-v = NaN(size(R));
-k = R > 0 & R < Inf & beta > 0 & beta < Inf;
-m(k) = 0;
-% In logarithms: gamma(3/R) overflows for R below 0.0177.
-v(k) = exp(gammaln(3 ./ R(k)) - gammaln(1 ./ R(k)) - 2 * log(beta(k)) ./ R(k));
+[cls, sz] = ggd_common_size('ggdstat', {'R', 'beta'}, R, beta);
+R = full(double(R));
+beta = full(double(beta));
+valid = ggd_valid(R, beta) & true(sz);
+% log(v) = gammaln(3a) - gammaln(a) - 2*log(beta)/R with a = 1/R, in
+% logarithms since gamma(3/R) overflows for R below 0.0177.
+a = 1 ./ R;
+logv = gammaln(3 * a) - gammaln(a) - 2 * log(beta) ./ R;
+% For a > 100 the two gammaln terms grow like a*log(a) and cancel (a = 1/R is
+% Inf below R = 5.6e-309): Stirling's series of their difference,
+%   2a*log(a) + (3a - 1/2)*log(3) - 2a - 1/(18a) + (26/9720)/a^3 + O(a^-5),
+% with log(a) = -log(R) joined to the rate's term.
+big = valid & a > 100;
+if any(big(:))
+  stirling = 2 * (-log(R) - log(beta) - 1 + 1.5 * log(3)) ./ R - log(3) / 2 ...
+             - R / 18 + 26 / 9720 * R .^ 3;
+  logv(big) = stirling(big);
+end
+m = NaN(sz);
+v = NaN(sz);
+m(valid) = 0;
+v(valid) = exp(logv(valid));
 m = cast(m, cls);
 v = cast(v, cls);
 end
@@ -75,6 +92,6 @@ end
 %! assert(v, NaN(1, 6));
 
 %!assert (class(ggdstat(single(2), 1)), 'single')
-%!error <ggdstat: R and beta must be of common size or scalars.> ggdstat([1 2], [1 2 3])
-%!error <ggdstat: R and beta must be real numeric arrays.> ggdstat({1}, 1)
-%!error <ggdstat: ggdstat needs two arguments> ggdstat(1)
+%!error <ggdstat: R is 1x2 but beta is 1x3> ggdstat([1 2], [1 2 3])
+%!error <ggdstat: R must be a real numeric array, not a cell array> ggdstat({1}, 1)
+%!error <ggdstat: too few arguments.  Usage:\n  \[m, v\] = ggdstat\(R, beta\)> ggdstat(1)

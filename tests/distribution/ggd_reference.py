@@ -29,9 +29,13 @@ mp.prec = 256
 HERE = os.path.dirname(os.path.abspath(__file__))
 MATLAB = os.path.join(HERE, "..", "..", "matlab")
 
-# (R, beta) pairs spanning R = 0.3 ... 10 and rates 0.2 ... 7.
-PARAMS = [(0.3, 0.2), (0.3, 7.0), (0.5, 1.0), (0.75, 3.0), (1.0, 7.0),
-          (2.0, 0.2), (2.0, 1.0), (4.0, 0.5), (10.0, 1.0), (10.0, 7.0)]
+# (R, beta) pairs spanning R = 0.05 ... 1000 and rates 1e-300 ... 1e300, each
+# pair with its scale beta^(-1/R) within the doubles.
+PARAMS = [(0.05, 1e-10), (0.05, 10.0), (0.3, 0.2), (0.3, 7.0), (0.5, 1.0),
+          (0.75, 3.0), (1.0, 7.0), (1.0, 1e-300), (1.0, 1e300), (2.0, 0.2),
+          (2.0, 1.0), (2.0, 1e-300), (2.0, 1e300), (4.0, 0.5), (8.0, 1e300),
+          (10.0, 1.0), (10.0, 7.0), (100.0, 1.0), (1000.0, 1e-300), (1000.0, 1.0),
+          (1000.0, 1e300)]
 
 
 def lower(a, z):
@@ -66,11 +70,14 @@ def quantile(p, R, beta):
         return mpf(0)
     if q < mpf(1) / 4:
         f = lambda u: mp.log(upper(a, mp.exp(u))) - mp.log(2 * q)
-        u0 = mp.log(max(-mp.log(2 * q), mpf(1e-3)))
     else:
         f = lambda u: mp.log(lower(a, mp.exp(u))) - mp.log(1 - 2 * q)
-        u0 = mp.log(a)
-    u = mp.findroot(f, u0, tol=mpf(2) ** -240)
+    # f is monotone in u = log(z): a bracket by doubling steps from u = 0, then
+    # the Illinois method inside it
+    lo, hi = mpf(-1), mpf(1)
+    while f(lo) * f(hi) > 0:
+        lo, hi = 2 * lo, 2 * hi
+    u = mp.findroot(f, (lo, hi), solver="illinois", tol=mpf(2) ** -240, maxsteps=2000)
     assert abs(f(u)) < mpf(2) ** -200, (p, R, beta)
     x = (mp.exp(u) / beta) ** (1 / R)
     return -x if p < mpf(1) / 2 else x
@@ -96,10 +103,11 @@ def pdf_rows():
     rows = []
     for R, beta in PARAMS:
         s = beta ** (-1 / R)
-        # the centre, a quarter scale, 1.5 scales, and the point where the
-        # density is near 1e-300
+        # the centre, a quarter scale, 1.5 scales (1 + 1/R for large R, where
+        # the density falls to 0 just beyond one scale), and the point where
+        # the density is near 1e-300
         far = d(((mp.log(pdf(0, R, beta)) + 690) / beta) ** (1 / mpf(R)))
-        for x in (0.0, s / 4, -1.5 * s, far):
+        for x in (0.0, s / 4, -min(1.5, 1 + 1 / R) * s, far):
             rows.append((x, R, beta, d(pdf(x, R, beta))))
     return rows
 
@@ -113,14 +121,20 @@ def cdf_rows():
                 x = -x  # alternately the lower and the upper tail
             F, U = cdf(x, R, beta)
             rows.append((x, R, beta, d(F), d(U)))
+    # close to the centre of a flat-topped density
+    F, U = cdf(-1e-4, 100.0, 1.0)
+    rows.append((-1e-4, 100.0, 1.0, d(F), d(U)))
     return rows
 
 
 def inv_rows():
     rows = []
     for R, beta in PARAMS:
-        for p in (1e-300, 1e-100, 1e-20, 1e-6, 0.2, 0.5 - 2.0 ** -30, 0.75, 1 - 1e-6):
+        for p in (1e-300, 1e-100, 1e-20, 1e-6, 0.2, 0.5 - 2.0 ** -30, 0.75, 1 - 1e-6,
+                  1 - 1e-12):
             rows.append((p, R, beta, d(quantile(p, R, beta))))
+    # close to the centre of a flat-topped density
+    rows.append((0.4999, 100.0, 1.0, d(quantile(0.4999, 100.0, 1.0))))
     return rows
 
 
