@@ -45,9 +45,10 @@ def vector(obj, name, refuse):
 
 
 def float64(a, n=None):
-    """The elements of the array a in storage order as an aligned, contiguous
-    float64 vector in native byte order: a's own data when they are such, else a
-    new array.  With n, a is a vector and only its first n elements are taken (and
+    """The elements of the array a, row by row (a vector's in their order), as an
+    aligned, contiguous float64 vector in native byte order: a's own data when they
+    are such, else a new array; arrays of one shape give their elements in the same
+    order.  With n, a is a vector and only its first n elements are taken (and
     converted): squeezing a vector never copies it, so the rest is never read."""
     v = np.atleast_1d(a.squeeze())[:n] if n is not None else a.reshape(-1)
     if v.dtype != np.float64 or not (v.flags.c_contiguous and v.flags.aligned):
