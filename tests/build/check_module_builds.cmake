@@ -1,11 +1,14 @@
-# What a module build outside CMake compiles: each module from the units that
+# What a build outside CMake compiles: each module from the units that
 # cmake/sources.cmake lists for it and the tag unit, every unit with the flags FLAGS
-# (those of the CMake build's Octave modules without its warnings).
+# (those of the CMake build's Octave modules without its warnings); the Python
+# extension kolvar._core from the units of the core and python/src/core.cpp, every
+# unit with FLAGS (the IEEE flags).
 #   KIND=script   matlab/build_kolvar.m in Octave, dry run (mex -n -v), into WORK_DIR
 #   KIND=package  the Octave package's Makefile (make -n), from a tarball that
 #                 scripts/octave-package.sh writes into WORK_DIR
-#   cmake -DROOT=... -DKIND=script|package -DWORK_DIR=... -DOCTAVE_CLI=...
-#         "-DFLAGS=f1;f2" -P check_module_builds.cmake
+#   KIND=python   python/setup.py build_ext, dry run (setup.py -n -v), with PYTHON
+#   cmake -DROOT=... -DKIND=script|package|python -DWORK_DIR=... -DOCTAVE_CLI=...
+#         -DPYTHON=... "-DFLAGS=f1;f2" -P check_module_builds.cmake
 cmake_minimum_required(VERSION 3.18)
 include(${ROOT}/cmake/sources.cmake)
 list(JOIN FLAGS " " flags)
@@ -31,8 +34,21 @@ elseif(KIND STREQUAL "package")
   # CXXFLAGS="FLAGS" mkoctfile --mex -o NAME.mex OBJECTS.
   set(compile_re "^CXXFLAGS=\"[^\"]*\" [^ ]+ --mex -c -I\\. -o [^ ]+ ([^ ]+\\.cpp)$")
   set(link_re "--mex -o ([A-Za-z0-9_]+)\\.mex ")
+elseif(KIND STREQUAL "python")
+  execute_process(COMMAND ${PYTHON} setup.py -n -v build_ext -b ${WORK_DIR}/lib
+                          -t ${WORK_DIR}/tmp
+                  WORKING_DIRECTORY ${ROOT}/python
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE log ERROR_VARIABLE err)
+  # "CXX ... -c ../UNIT -o OBJECT FLAGS" (python/src/core.cpp as src/core.cpp), then
+  # "CXX -shared ... -o LIB/kolvar/_core.<tag>.so".
+  string(REPLACE " -c src/core.cpp " " -c ../python/src/core.cpp " log "${log}")
+  set(compile_re " -c \\.\\./([^ ]+\\.cpp) -o ")
+  set(link_re " -o ${WORK_DIR}/lib/kolvar/(_core)[^ ]*\\.so")
+  set(KOLVAR_MODULES _core)
+  set(KOLVAR_MODULE__CORE ${KOLVAR_CORE_ESTIMATOR} ${KOLVAR_CORE_NUMERICS})
+  set(KOLVAR_MODULE_TAG python/src/core.cpp)
 else()
-  message(FATAL_ERROR "KIND must be script or package")
+  message(FATAL_ERROR "KIND must be script, package or python")
 endif()
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "the ${KIND} build's dry run failed (${rc}):\n${log}\n${err}")
@@ -61,16 +77,17 @@ foreach(line IN LISTS lines)
       separate_arguments(units UNIX_COMMAND "${units}")
       list(TRANSFORM units REPLACE "\\.o$" ".cpp")
     endif()
+    # mkoctfile links with CXXFLAGS too; setuptools with flags of its own.
     string(FIND "${words}" " ${flags} " at)
-    if(at EQUAL -1)
-      string(APPEND failures "  ${name}.mex linked without '${flags}'\n")
+    if(at EQUAL -1 AND NOT KIND STREQUAL "python")
+      string(APPEND failures "  ${name} linked without '${flags}'\n")
     endif()
     string(TOUPPER ${name} upper)
     set(want ${KOLVAR_MODULE_${upper}} ${KOLVAR_MODULE_TAG})
     list(SORT want)
     list(SORT units)
     if(NOT units STREQUAL want)
-      string(APPEND failures "  ${name}.mex from [${units}], cmake/sources.cmake lists [${want}]\n")
+      string(APPEND failures "  ${name} from [${units}], cmake/sources.cmake lists [${want}]\n")
     endif()
     set(units "")
   endif()
