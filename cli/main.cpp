@@ -207,10 +207,9 @@ bool sum_is_zero(const std::vector<double>& g) {
         largest = std::fmax(largest, std::fabs(v));
     }
     if (largest == 0) return true;
-    int e;
-    std::frexp(largest, &e);
+    const int e = std::ilogb(largest);  // largest = f * 2^e, f in [1, 2)
     double sum = 0;
-    for (const double v : g) sum = std::ldexp(v, 1 - e) + sum;
+    for (const double v : g) sum = std::ldexp(v, -e) + sum;
     return sum == 0;
 }
 

@@ -37,10 +37,9 @@ inline std::optional<int> normalising_power(const double* v, int n) {
         if (m > largest) largest = m;
     }
     if (largest == 0) return std::nullopt;
-    int e;
-    std::frexp(largest, &e);  // largest = f * 2^e, f in [0.5, 1)
-    if (e == 1) return std::nullopt;
-    return 1 - e;
+    const int e = std::ilogb(largest);  // largest = f * 2^e, f in [1, 2)
+    if (e == 0) return std::nullopt;
+    return -e;
 }
 
 // Brings the largest ax_i to [1, 2): ax_i = ax_i * 2^s (exact unless it falls below

@@ -18,9 +18,9 @@ public:
 
     Unweighted(const double* x, int n);
 
-    // DLDR(R) = d(-L)/dR, the derivative of the negative log-likelihood with respect
-    // to R at beta = beta(R) = N / (R * S0), with S0 = sum of ax^R and S1 = sum of
-    // ax^R * lx from the same pass.
+    // DLDR(R): in value, d(-L)/dR, the total derivative with respect to R of the
+    // negative log-likelihood -L(R, beta(R)) along beta(R) = N / (R * S0); in S0 and
+    // S1 the sums of ax^R and of ax^R * lx from the same pass.
     Eval DLDR(double R) const;
     // sum of ax^R, in index order.
     double S0(double R) const;

@@ -19,9 +19,10 @@ public:
 
     Weighted(const double* x, const double* g, int n);
 
-    // DLDR(R) = d(-L)/dR, the partial derivative of the weighted negative
-    // log-likelihood with respect to R at beta = beta(R) = W / (R * S0), with
-    // S0 = sum of ax^R * wx and S1 = sum of ax^R * wx * lx from the same pass.
+    // DLDR(R): in value, d(-L)/dR, the partial derivative with respect to R of the
+    // weighted negative log-likelihood -L(R, beta) at beta = beta(R) = W / (R * S0),
+    // which is the total derivative along beta(R) since d(-L)/dbeta = 0 there; in S0
+    // and S1 the sums of ax^R * wx and of ax^R * wx * lx from the same pass.
     Eval DLDR(double R) const;
     // sum of ax^R * wx, in index order.
     double S0(double R) const;

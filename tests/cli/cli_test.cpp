@@ -462,9 +462,18 @@ TEST_F(Cli, ByteOrderMarkIsSkipped) {
 }
 
 // Input without separators ends at the token bound, in little memory: the address
-// space is capped at 256 MiB, where holding the token would run out of memory.
+// space is capped at 256 MiB, where holding the endless token of /dev/zero would run
+// out of memory.  (The sanitizers reserve far more address space than that cap: there
+// the input is 16 MiB of NUL bytes, uncapped, which without the bound would end with
+// "not a number".)
 TEST_F(Cli, EndlessTokenIsRefused) {
-    const std::string cmd = "ulimit -v 262144 && exec " + quote(KOLVAR_CLI) + " /dev/zero > " +
+#if defined(__SANITIZE_ADDRESS__)
+    const std::string input = "head -c 16777216 /dev/zero | ";
+    const std::string cap, name = "<stdin>", file = "-";
+#else
+    const std::string input, cap = "ulimit -v 262144 && ", name = "/dev/zero", file = "/dev/zero";
+#endif
+    const std::string cmd = input + cap + "exec " + quote(KOLVAR_CLI) + " " + file + " > " +
                             quote((dir / "out.txt").string()) + " 2> " +
                             quote((dir / "err.txt").string());
     const int w = std::system(cmd.c_str());
@@ -473,7 +482,7 @@ TEST_F(Cli, EndlessTokenIsRefused) {
     std::string nul;
     for (int i = 0; i < 16; ++i) nul += "\\x00";
     EXPECT_EQ(slurp(dir / "err.txt"),
-              "kolvar: /dev/zero:1: token longer than 4096 characters: '" + nul + "...'\n");
+              "kolvar: " + name + ":1: token longer than 4096 characters: '" + nul + "...'\n");
     EXPECT_EQ(slurp(dir / "out.txt"), "");
 }
 
