@@ -2,8 +2,9 @@
 // doubles: for samples c*x the exponent R is that of x and beta(c*x) = beta(x) *
 // c^(-R); for weights c*g, R and beta are those of g.  The factors reach from 1e-300
 // to 1e300, far beyond where sums such as sum |c*x|^R stay within the range of
-// doubles.  Weights times a power of two scale every weighted sum exactly, so there
-// R and beta keep every bit.  Without g every weight is 1, with the bits of weights
+// doubles; where they stay in it the fit is that of the data as given, bit for bit.
+// Weights times a power of two scale every weighted sum exactly, so there R and beta
+// keep every bit.  Without g every weight is 1, with the bits of weights
 // all 1.
 
 #include <gtest/gtest.h>
@@ -15,6 +16,9 @@
 #include <vector>
 
 #include "estimator/drivers.hpp"
+#include "estimator/fit.hpp"
+#include "estimator/unweighted.hpp"
+#include "estimator/weighted.hpp"
 #include "tests/support/fits.hpp"
 #include "tests/support/same_double.hpp"
 
@@ -125,6 +129,26 @@ TEST(Scale, WeightsTimesAFactorGiveTheSameFit) {
         const Fit f = wfit(x, h.data());
         EXPECT_NEAR(f.R / w.R, 1, R_rel) << "weights times " << c;
         EXPECT_NEAR(f.beta / w.beta, 1, beta_rel) << "weights times " << c;
+    }
+}
+
+// Where every sum stays within the range of doubles the drivers' fit is the fit of
+// the data as given, bit for bit: no refit at another scale.  Normal samples, whose
+// search ends near R = 2.35, keep their sums in range far beyond 1e+-100.
+TEST(Scale, InRangeFitsAreThoseOfTheDataAsGiven) {
+    const std::vector<double> g = weights(14);
+    for (const double c : {1e-100, 1e-50, 1e-3, 1.0, 1e3, 1e50, 1e100}) {
+        const std::vector<double> x = times(normal(15), c);
+        const kolvar_estimator::Fit as_given =
+            kolvar_estimator::fit(kolvar_estimator::Unweighted(x.data(), n), 0x1p-52);
+        const kolvar_estimator::Fit w_as_given =
+            kolvar_estimator::fit(kolvar_estimator::Weighted(x.data(), g.data(), n), 0x1p-52);
+        EXPECT_TRUE(as_given.in_range && w_as_given.in_range) << "samples times " << c;
+        const Fit f = fit(x), w = wfit(x, g);
+        EXPECT_TRUE(same_bits(f.R, as_given.R) && same_bits(f.beta, as_given.beta))
+            << "samples times " << c;
+        EXPECT_TRUE(same_bits(w.R, w_as_given.R) && same_bits(w.beta, w_as_given.beta))
+            << "samples times " << c << ", weighted";
     }
 }
 
