@@ -27,6 +27,7 @@
 #include "estimator/cells.hpp"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <limits>
 
@@ -187,12 +188,13 @@ Term tail_term(const Point& p, double sign, double log_t, bool upper, const doub
 constexpr Term one{1, 0, {{0, 0}, {0, 0, 0}}};
 
 // ln of the probability of a cell [lo, hi] from tail probabilities, minus nothing
-// (the 1/2 of the mirrored side is added by the caller).
-double wide_cell(const Point& p, double lo, double hi, Grad& d) {
+// (the 1/2 of the mirrored side is added by the caller); for the cell of 0, ln(delta/2)
+// is given (delta/2 may be below the smallest double).
+double wide_cell(const Point& p, double lo, double hi, const double* log_half_delta, Grad& d) {
     Term terms[2];
-    if (lo < 0) {  // the cell holds 0: P(|X| <= -lo) + P(|X| <= hi)
-        const Term a = tail_term(p, 1, std::log(hi), false);
-        if (lo == -hi) {
+    if (log_half_delta || lo < 0) {  // the cell holds 0: P(|X| <= -lo) + P(|X| <= hi)
+        const Term a = tail_term(p, 1, log_half_delta ? *log_half_delta : std::log(hi), false);
+        if (log_half_delta) {
             d = a.d;
             return a.f + ln2;
         }
@@ -276,9 +278,11 @@ double midpoint_correction(double R, double eps, double z, double lambda, bool d
     return std::log1p(C);
 }
 
-// ln m of each entry.
+// ln m of each entry whose scaled magnitude is a normal double (the others have it).
 void take_logarithms(std::vector<Distinct>& v) {
-    for (Distinct& d : v) d.log_m = std::log(std::fabs(d.m));
+    for (Distinct& d : v) {
+        if (std::fabs(d.m) >= DBL_MIN) d.log_m = std::log(std::fabs(d.m));
+    }
 }
 
 // Sorts by magnitude and merges equal magnitudes, summing their frequencies in order.
@@ -296,39 +300,64 @@ void merge(std::vector<Distinct>& v) {
     take_logarithms(v);
 }
 
+// The power of two 2^e near the largest of |v| (e = 0 when there is none or it is
+// not finite).
+int exponent_near(double largest) {
+    return largest > 0 && largest < HUGE_VAL ? std::ilogb(largest) : 0;
+}
+
 }  // namespace
 
-DataSet data_set(const Observations& obs) {
+DataSet data_set(const Observations& obs, bool scale) {
     DataSet data;
     const double delta = obs.delta;
-    double largest = delta > 0 ? delta : 0;
+    double largest = delta > 0 ? delta : 0, most = 0;
     for (std::size_t i = 0; i < obs.n; ++i) {
         const double f = obs.freq ? obs.freq[i] : 1;
-        if (f != 0) largest = std::max(largest, std::fabs(obs.x[i]));
+        if (f != 0) {
+            largest = std::max(largest, std::fabs(obs.x[i]));
+            most = std::max(most, std::fabs(f));
+        }
     }
-    // A power of two near the largest magnitude: every scaled value is exact.
-    if (largest > 0 && std::isfinite(largest)) data.scale_exponent = std::ilogb(largest);
+    // A power of two near the largest magnitude: every scaled value is exact, or
+    // below the normal range; and one near the largest frequency.
+    if (scale) data.scale_exponent = exponent_near(largest);
+    data.count_exponent = exponent_near(most);
     const int k = data.scale_exponent;
-    data.delta = delta > 0 ? std::ldexp(delta, -k) : 0;
+    const double log_unit = k * ln2;
+    const bool cells = delta > 0;
+    data.delta = cells ? std::ldexp(delta, -k) : 0;
+    data.log_half_delta = !cells                     ? 0
+                          : data.delta / 2 >= DBL_MIN ? std::log(data.delta / 2)
+                                                      : std::log(delta) - ln2 - log_unit;
+    // m scaled from v, with ln |m| where m is below the normal range (0 if it is normal:
+    // take_logarithms gives it).
+    const auto entry = [&](double v, double count) {
+        const double m = std::ldexp(v, -k);
+        const double log_m = std::fabs(m) >= DBL_MIN ? 0 : std::log(std::fabs(v)) - log_unit;
+        return Distinct{m, log_m, count};
+    };
     const bool any_censored = obs.censored != nullptr;
-    (data.delta > 0 ? data.cells : data.exact).reserve(obs.n);
+    (cells ? data.cells : data.exact).reserve(obs.n);
     if (any_censored) data.tails.reserve(obs.n);
     for (std::size_t i = 0; i < obs.n; ++i) {
         const double f = obs.freq ? obs.freq[i] : 1;
         data.count += f;
         if (f == 0) continue;  // left out, whatever its value
-        const double m = std::ldexp(std::fabs(obs.x[i]), -k);
+        double c = std::ldexp(f, -data.count_exponent);
+        if (c == 0) c = std::copysign(std::numeric_limits<double>::denorm_min(), f);
+        const double v = std::fabs(obs.x[i]);
         if (obs.censored && obs.censored[i] != 0) {
-            data.tails.push_back({data.delta > 0 ? m - data.delta / 2 : m, 0, f});
-        } else if (data.delta > 0) {
-            data.cells.push_back({m, 0, f});
-            if (m >= data.delta / 2) data.informative = true;
+            data.tails.push_back(entry(cells ? v - delta / 2 : v, c));
+        } else if (cells) {
+            data.cells.push_back(entry(v, c));
+            if (2 * v >= delta) data.informative = true;
         } else {
-            data.exact_count += f;
-            if (m == 0) {
-                data.zeros += f;
+            data.exact_count += c;
+            if (v == 0) {
+                data.zeros += c;
             } else {
-                data.exact.push_back({m, 0, f});
+                data.exact.push_back(entry(v, c));
                 data.informative = true;
             }
         }
@@ -339,28 +368,62 @@ DataSet data_set(const Observations& obs) {
     return data;
 }
 
+namespace {
+
+// Densities at points: sum of counts, of count z, count z lambda, count z lambda^2,
+// and of count R z = exp(lambda + ln R) for the normalization at huge a.  A z of 0
+// adds nothing (lambda may be -Inf there: z lambda tends to 0).
+struct Densities {
+    double n = 0, Sz = 0, Szl = 0, Szll = 0, SRz = 0;
+    void add(double count, double z, double lambda, double log_R, bool huge_a) {
+        n += count;
+        if (z == 0) return;
+        Sz += count * z;
+        Szl += count * (z * lambda);
+        Szll += count * (z * lambda * lambda);
+        if (huge_a) SRz += count * std::exp(lambda + log_R);
+    }
+};
+
+// Beyond this a the normalization is formed from Stirling's series (below, a ln beta
+// and ln Gamma(a) are doubles):
+//   ln R + a ln beta - ln Gamma(a) = a (1 + t) + ln R / 2 - ln(2 pi) / 2 + O(R),
+// t = ln(beta R), so that the density's terms are (count (1 + t) - sum count R z) / R,
+// one difference of terms of the size of the counts, which tends to -Inf with R
+// unless beta R is near 1.
+constexpr double huge_a = 0x1p1000;
+constexpr double half_ln_2pi = 0x1.d67f1c864beb5p-1;  // 0.91893853320467274
+
+}  // namespace
+
 Derivatives log_likelihood(const DataSet& data, double R, double w, bool derivatives) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
     const double a = 1 / R;
-    const Point p{R, w, shape_of(a), derivatives};
+    const double log_R = std::log(R);
+    const bool stirling = !(a <= huge_a);
+    // 1/R beyond the doubles: every density and cell probability is below the smallest
+    // double's logarithm (beta R < 1/e), every tail 1/2; no derivatives.
+    const bool shapeless = !(a < HUGE_VAL);
+    const Point p{R, w, shapeless ? Shape{a, nan, nan, nan, nan, nan} : shape_of(a), derivatives};
     const double b = std::log(R) + a * w - ln2 - p.s.log_gamma;  // ln density at 0
     const Grad db{{1 + a * p.s.digamma, -1}, {-a * p.s.digamma - a * a * p.s.trigamma, 0, 0}};
 
-    // Densities at a point: sum of counts, of count z, count z lambda, count z lambda^2.
-    double n_density = data.zeros, Sz = 0, Szl = 0, Szll = 0;
+    Densities dens;
+    dens.n = data.zeros;
     double constant = 0;  // the widths of the cells taken as densities
     for (const Distinct& e : data.exact) {
         const double lambda = R * e.log_m + w;
-        const double z = std::exp(lambda);
-        n_density += e.count;
-        Sz += e.count * z;
-        Szl += e.count * (z * lambda);
-        Szll += e.count * (z * lambda * lambda);
+        dens.add(e.count, std::exp(lambda), lambda, log_R, stirling);
     }
 
     Sum sum;
     const double delta = data.delta;
-    const double log_half_delta = std::log(delta / 2);
+    const double log_half_delta = data.log_half_delta;
     for (const Distinct& c : data.cells) {
+        if (shapeless) {
+            sum.L -= c.count * HUGE_VAL;
+            continue;
+        }
         const double lo = c.m - delta / 2, hi = c.m + delta / 2;
         Grad d;
         if (lo > 0) {
@@ -369,11 +432,8 @@ Derivatives log_likelihood(const DataSet& data, double R, double w, bool derivat
             const double z = std::exp(lambda);
             if (narrowness(eps, R, z, false) <= corrected_midpoint_kappa) {
                 // density at the centre times the width, and the correction
-                n_density += c.count;
                 constant += c.count * (log_half_delta + ln2);
-                Sz += c.count * z;
-                Szl += c.count * (z * lambda);
-                Szll += c.count * (z * lambda * lambda);
+                dens.add(c.count, z, lambda, log_R, stirling);
                 const double l = midpoint_correction(R, eps, z, lambda, derivatives, d);
                 if (l != 0) sum.add(c.count, l, d);
                 continue;
@@ -387,18 +447,20 @@ Derivatives log_likelihood(const DataSet& data, double R, double w, bool derivat
                 }
             }
             if (rule) {
-                n_density += c.count;
+                dens.n += c.count;
                 constant += c.count * log_half_delta;
                 sum.add(c.count, narrow_cell(p, *rule, eps, lambda, z, d), d);
                 continue;
             }
         }
-        sum.add(c.count, wide_cell(p, lo, hi, d) - ln2, d);
+        sum.add(c.count, wide_cell(p, lo, hi, c.m == 0 ? &log_half_delta : nullptr, d) - ln2, d);
     }
 
     for (const Distinct& t : data.tails) {
         Grad d{{0, 0}, {0, 0, 0}};
-        if (t.m > 0) {  // Q(a, z_e) / 2
+        if (shapeless) {
+            sum.L -= t.count * ln2;
+        } else if (t.m > 0) {  // Q(a, z_e) / 2
             const Term q = tail_term(p, 1, t.log_m, true);
             sum.add(t.count, q.f - ln2, q.d);
         } else if (t.m < 0) {  // (1 + P(a, z_|e|)) / 2
@@ -410,15 +472,18 @@ Derivatives log_likelihood(const DataSet& data, double R, double w, bool derivat
         }
     }
 
-    const double L = n_density * b - Sz + constant + sum.L;
+    const double L = (stirling ? (dens.n * (1 + (w + log_R)) - dens.SRz) / R +
+                                     dens.n * (log_R / 2 - ln2 - half_ln_2pi)
+                               : dens.n * b - dens.Sz) +
+                     constant + sum.L;
     Derivatives out;
     out.nll = -L;
-    if (!derivatives) {
-        const double nan = std::numeric_limits<double>::quiet_NaN();
+    if (!derivatives || shapeless) {
         out.g[0] = out.g[1] = nan;
         out.H[0][0] = out.H[0][1] = out.H[1][0] = out.H[1][1] = nan;
         return out;
     }
+    const double n_density = dens.n, Sz = dens.Sz, Szl = dens.Szl, Szll = dens.Szll;
     out.g[0] = -(n_density * db.g[0] - Szl + sum.g[0]);
     out.g[1] = -(n_density * db.g[1] + R * Sz + sum.g[1]);
     out.H[0][0] = -(n_density * db.h[0] - Szl - Szll + sum.h[0]);

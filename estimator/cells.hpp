@@ -38,20 +38,26 @@ struct Distinct {
 
 struct DataSet {
     int scale_exponent = 0;       // values are |x| * 2^-scale_exponent
-    double delta = 0;             // the grid step, scaled
+    int count_exponent = 0;       // counts are frequencies * 2^-count_exponent
+    double delta = 0;             // the grid step, scaled (0 where that underflows)
+    double log_half_delta = 0;    // ln(delta/2), scaled, from the step itself
     std::vector<Distinct> exact;  // m > 0, in the order given
     double zeros = 0;             // summed frequency of exact zeros
     std::vector<Distinct> cells;
     std::vector<Distinct> tails;  // m is the inner edge e, signed (negative: beyond 0)
-    double count = 0;             // sum of every frequency
-    double exact_count = 0;       // sum of the frequencies of exact values, zeros included
+    double count = 0;             // sum of every frequency, as given
+    double exact_count = 0;       // sum of the counts of exact values, zeros included
     bool informative = false;     // an exact value off 0 or a cell clear of 0
 };
 
 // The data set of obs; observations of frequency 0 are left out, whatever their value,
 // and every other frequency is taken as given (a negative one subtracts its term).
-// Throws std::bad_alloc.
-DataSet data_set(const Observations& obs);
+// Values are scaled by the power of two near the largest magnitude (by 1 unless
+// scale is set), frequencies by the power of two near the largest of them, so that
+// sums of counts neither overflow nor underflow (a count below the smallest double
+// against the largest is kept as the smallest); ln m comes from the value itself
+// where the scaled one underflows.  Throws std::bad_alloc.
+DataSet data_set(const Observations& obs, bool scale = true);
 
 // nll = -sum count * ln(probability or density), with gradient g and Hessian H in
 // (ln R, ln s) when derivatives is set (otherwise they are NaN).  w = ln beta in the

@@ -61,7 +61,7 @@ struct Covariance {
     double log_var[2][2];
 };
 
-Covariance covariance(const Derivatives& d, double R, double w) {
+Covariance covariance(const Derivatives& d, double R, double w, int count_exponent) {
     const double gv = d.g[1];
     const double gR = (d.g[0] + w * gv / R) / R;  // dnll/dR
     const double c = gv / R;                      // -beta dnll/dbeta
@@ -80,13 +80,27 @@ Covariance covariance(const Derivatives& d, double R, double w) {
     out.avar[0][0] = R * R * out.log_var[0][0];
     out.avar[0][1] = out.avar[1][0] = (R * beta) * out.log_var[0][1];
     out.avar[1][1] = (beta * out.log_var[1][1]) * beta;
+    // back from counts in units of 2^count_exponent
+    for (int i = 0; i < 2; ++i) {
+        for (int j = 0; j < 2; ++j) {
+            out.avar[i][j] = std::ldexp(out.avar[i][j], -count_exponent);
+            out.log_var[i][j] = std::ldexp(out.log_var[i][j], -count_exponent);
+        }
+    }
     return out;
 }
 
 bool valid_delta(double delta) { return delta >= 0 && delta < HUGE_VAL; }
 
+// nll in true units from nll' of a data set: counts back from their units, values
+// from theirs (each exact value's density gains k ln 2).
+double true_nll(const DataSet& data, double nll) {
+    return std::ldexp(nll + data.exact_count * (data.scale_exponent * ln2), data.count_exponent);
+}
+
 // ln beta in the data set's units 2^k: beta' = beta 2^(k R).
 double scaled(double w, double R, int k) { return w + R * (k * ln2); }
+constexpr double largest_shift = 0x1p53;
 double unscaled(double w, double R, int k) { return w - R * (k * ln2); }
 
 // The start: the weighted fit of the magnitudes, the cell of 0 at delta/4.  A kind
@@ -96,6 +110,8 @@ double unscaled(double w, double R, int k) { return w - R * (k * ln2); }
 constexpr std::size_t start_values = 16384;
 
 void start(const DataSet& data, double& R, double& w) {
+    // the frequencies as given, unless they lie near the ends of the doubles
+    const int unit = std::abs(data.count_exponent) < 512 ? data.count_exponent : 0;
     std::vector<double> v, c;
     const auto take = [&](const std::vector<Distinct>& list, double shift, double lowest) {
         const std::size_t n = list.size();
@@ -103,14 +119,14 @@ void start(const DataSet& data, double& R, double& w) {
         for (std::size_t i = 0; i < n; i += block) {
             const std::size_t end = std::min(n, i + block);
             double count = 0;
-            for (std::size_t j = i; j < end; ++j) count += list[j].count;
+            for (std::size_t j = i; j < end; ++j) count += std::ldexp(list[j].count, unit);
             v.push_back(std::max(std::fabs(list[(i + end) / 2].m) + shift, lowest));
             c.push_back(count);
         }
     };
     if (data.zeros != 0) {
         v.push_back(0);
-        c.push_back(data.zeros);
+        c.push_back(std::ldexp(data.zeros, unit));
     }
     take(data.exact, 0, 0);
     take(data.cells, 0, data.delta / 4);
@@ -210,12 +226,14 @@ Likelihood ggd_likelihood(const Observations& obs, double R, double beta) {
     if (!(R > 0 && R < HUGE_VAL && beta > 0 && beta < HUGE_VAL) || !valid_delta(obs.delta)) {
         return out;
     }
-    const DataSet data = data_set(obs);
-    const int k = data.scale_exponent;
+    DataSet data = data_set(obs);
     const double w = std::log(beta);
-    const Derivatives d = log_likelihood(data, R, scaled(w, R, k), true);
-    out.nll = d.nll + data.exact_count * (k * ln2);
-    const Covariance c = covariance(d, R, w);
+    // In the data set's units ln z = R ln m' + w' with w' = w + R k ln 2; where that
+    // shift's rounding would exceed 1 in ln z (huge R), the values as given.
+    if (!(std::fabs(R * (data.scale_exponent * ln2)) <= largest_shift)) data = data_set(obs, false);
+    const Derivatives d = log_likelihood(data, R, scaled(w, R, data.scale_exponent), true);
+    out.nll = true_nll(data, d.nll);
+    const Covariance c = covariance(d, R, w, data.count_exponent);
     for (int i = 0; i < 2; ++i)
         for (int j = 0; j < 2; ++j) out.avar[i][j] = c.avar[i][j];
     return out;
@@ -260,9 +278,9 @@ Estimate ggd_fit(const Observations& obs, double alpha) {
         e.beta = std::exp(unscaled(w, R, k));
     }
     e.R = R;
-    e.nll = d.nll + data.exact_count * (k * ln2);
+    e.nll = true_nll(data, d.nll);
     const double log_beta = unscaled(w, R, k);
-    const Covariance c = covariance(d, R, log_beta);
+    const Covariance c = covariance(d, R, log_beta, data.count_exponent);
     for (int i = 0; i < 2; ++i)
         for (int j = 0; j < 2; ++j) e.avar[i][j] = c.avar[i][j];
     e.status = R == fit_cap                             ? FitStatus::cap
