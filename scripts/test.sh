@@ -18,10 +18,14 @@ jobs=$(nproc)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOLVAR_WERROR=ON \
       -DKOLVAR_OCTAVE=ON -DKOLVAR_WINDOWS=ON -DKOLVAR_BENCH=ON -DKOLVAR_FUZZ=ON -DKOLVAR_PYTHON=ON
 cmake --build build -j "$jobs"
-(cd build && ctest --output-on-failure -j "$jobs" --timeout 1200)
+# A failing test does not stop the suite: the sanitizer pass runs too, and the
+# status says whether either pass failed.
+status=0
+(cd build && ctest --output-on-failure -j "$jobs" --timeout 1200) || status=1
 
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKOLVAR_SANITIZE=ON -DKOLVAR_WERROR=ON \
       -DKOLVAR_OCTAVE=ON -DKOLVAR_WINDOWS=OFF -DKOLVAR_BENCH=OFF -DKOLVAR_FUZZ=OFF \
       -DKOLVAR_PYTHON=OFF
 cmake --build build-sanitize -j "$jobs"
-(cd build-sanitize && ctest --output-on-failure -j "$jobs" --timeout 1200)
+(cd build-sanitize && ctest --output-on-failure -j "$jobs" --timeout 1200) || status=1
+exit "$status"
