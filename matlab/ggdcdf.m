@@ -221,9 +221,15 @@ end
 %! t = cdf_table;
 %! F = ggdcdf(t(:, 1), t(:, 2), t(:, 3));
 %! U = ggdcdf(t(:, 1), t(:, 2), t(:, 3), 'upper');
-%! assert(max(abs(F - t(:, 4)) ./ t(:, 4)) < 1e-10);
-%! assert(max(abs(U - t(:, 5)) ./ t(:, 5)) < 1e-10);
-%! assert(min([t(:, 4); t(:, 5)]) < 1e-299);
+%! assert(max(abs(F - t(:, 4)) ./ t(:, 4)) < 1e-12);
+%! assert(max(abs(U - t(:, 5)) ./ t(:, 5)) < 1e-12);
+%! % the lower tail at -x is the upper tail at x; where neither tail is small
+%! % they add to 1
+%! assert(ggdcdf(-t(:, 1), t(:, 2), t(:, 3)), U, -4 * eps);
+%! both = min(F, U) > 1e-3;
+%! assert(F(both) + U(both), ones(nnz(both), 1), 4 * eps);
+
+%!assert (ggdcdf(-1e-4, 100, 1), 0.4999497, 5e-8)
 
 %!test  % closed forms: the normal (R = 2), Laplace (R = 1) and near 0
 %! x = [-3 -1 -0.25 0 0.5 2];

@@ -227,6 +227,20 @@ end
 %! randn('state', 7); rand('state', 7);
 %! assert(ggdrnd([0.3 1 4], 2), a);
 
+%!test  % scalar parameters and arrays of them make the same calls: the same draws
+%! for R = [0.5 2]
+%!   randn('state', 5); rand('state', 5);
+%!   a = ggdrnd(R, 1.5, 70000, 1);
+%!   randn('state', 5); rand('state', 5);
+%!   assert(ggdrnd(R * ones(70000, 1), 1.5), a);
+%! end
+
+%!test  % the limits of R: every draw Inf below R = 5.6e-309, uniform on [-1, 1] as R grows
+%! assert(abs(ggdrnd(1e-309, 1, 1, 100)), Inf(1, 100));
+%! x = ggdrnd(1e308, 1, 1e4, 1);
+%! assert(all(abs(x) <= 1) && mean(x < 0) > 0.45 && mean(x < 0) < 0.55);
+%! assert(mean(abs(x) < 0.5) > 0.45 && mean(abs(x) < 0.5) < 0.55);
+
 %!test  % tiny gamma variates keep their size instead of underflowing to 0
 %! randn('state', 3); rand('state', 3);
 %! x = ggdrnd(40, 1, 1e4, 1);

@@ -68,15 +68,23 @@ def quantile(p, R, beta):
     q = min(p, 1 - p)
     if q == mpf(1) / 2:
         return mpf(0)
-    if q < mpf(1) / 4:
+    # the tail below 2q = 0.1, the central mass 1 - 2q above (exact at 256 bits),
+    # so that f is close to linear in u near the root
+    if q < mpf(1) / 20:
         f = lambda u: mp.log(upper(a, mp.exp(u))) - mp.log(2 * q)
+        # Q(a, z) ~ exp(-z) for large z
+        u0 = mp.log(max(-mp.log(2 * q), mpf(1e-3)))
     else:
         f = lambda u: mp.log(lower(a, mp.exp(u))) - mp.log(1 - 2 * q)
-    # f is monotone in u = log(z): a bracket by doubling steps from u = 0, then
+        # P(a, z) ~ z^a / Gamma(a + 1) for small z
+        u0 = (mp.log(1 - 2 * q) + mp.loggamma(a + 1)) / a
+    # f is monotone in u = log(z): a bracket around u0 widened by doubling, then
     # the Illinois method inside it
-    lo, hi = mpf(-1), mpf(1)
+    width = mpf(1)
+    lo, hi = u0 - width, u0 + width
     while f(lo) * f(hi) > 0:
-        lo, hi = 2 * lo, 2 * hi
+        width *= 2
+        lo, hi = u0 - width, u0 + width
     u = mp.findroot(f, (lo, hi), solver="illinois", tol=mpf(2) ** -240, maxsteps=2000)
     assert abs(f(u)) < mpf(2) ** -200, (p, R, beta)
     x = (mp.exp(u) / beta) ** (1 / R)
@@ -139,7 +147,14 @@ def inv_rows():
 
 
 def var_rows():
-    return [(R, beta, d(variance(R, beta))) for R, beta in PARAMS]
+    # the pairs whose variance is within the doubles, and small R, where
+    # gamma(3/R)/gamma(1/R) and beta^(-2/R) lie far beyond them
+    rows = []
+    for R, beta in PARAMS + [(0.005, 380.0), (0.001, 1900.0), (1e-5, 191000.0)]:
+        v = variance(R, beta)
+        if mpf(2.0 ** -1022) < v < mpf(1.7e308):
+            rows.append((R, beta, d(v)))
+    return rows
 
 
 TABLES = {
