@@ -141,6 +141,10 @@ Grad mixture(const double* pi, const Grad* d, int n) {
 // ln sum_k sign_k exp(f_k) with its derivatives; terms[0] the largest positive term.
 double log_sum(const Term* terms, int n, Grad& out) {
     const double top = terms[0].f;
+    if (top == -HUGE_VAL) {  // every term below the smallest double's logarithm
+        out = terms[0].d;
+        return top;
+    }
     double rest = 0;
     double share[2] = {1, 0};
     Grad d[2] = {terms[0].d, {}};
@@ -163,11 +167,18 @@ struct Point {
     bool derivatives;
 };
 
+// a^2 x, as a * a * x where a^2 is a double, else a * (a x) (huge a, small x).
+double squared_times(double a, double x) { return a < 0x1p500 ? a * a * x : a * (a * x); }
+
 // ln P(a, z) or ln Q(a, z) at t (ln t = log_t) with its derivatives in (u, v); f the
 // value when it is known already.
 Term tail_term(const Point& p, double sign, double log_t, bool upper, const double* f = nullptr) {
     const double lambda = p.R * log_t + p.w;
     const double z = std::exp(lambda);
+    if (!(z < HUGE_VAL)) {  // z beyond the doubles: P = 1, flat; ln Q = -Inf
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        return upper ? Term{sign, -HUGE_VAL, {{nan, nan}, {nan, nan, nan}}} : Term{sign, 0, {}};
+    }
     Term t{sign, f ? *f : log_tail(p.s, z, lambda, upper), {{0, 0}, {0, 0, 0}}};
     if (!p.derivatives) return t;
     const TailInA e = tail_in_a(p.s, z, lambda, upper, t.f);
@@ -178,7 +189,7 @@ Term tail_term(const Point& p, double sign, double log_t, bool upper, const doub
     t.d.g[0] = -a * e.f_a + lambda * fl;
     t.d.g[1] = -R * fl;
     t.d.h[0] =
-        a * a * e.f_aa - 2 * a * lambda * fal + lambda * lambda * fll + a * e.f_a + lambda * fl;
+        squared_times(a, e.f_aa) - 2 * a * lambda * fal + lambda * lambda * fll + a * e.f_a + lambda * fl;
     t.d.h[1] = a * R * fal - R * lambda * fll - R * fl;
     t.d.h[2] = R * R * fll;
     return t;
@@ -406,7 +417,7 @@ Derivatives log_likelihood(const DataSet& data, double R, double w, bool derivat
     const bool shapeless = !(a < HUGE_VAL);
     const Point p{R, w, shapeless ? Shape{a, nan, nan, nan, nan, nan} : shape_of(a), derivatives};
     const double b = std::log(R) + a * w - ln2 - p.s.log_gamma;  // ln density at 0
-    const Grad db{{1 + a * p.s.digamma, -1}, {-a * p.s.digamma - a * a * p.s.trigamma, 0, 0}};
+    const Grad db{{1 + a * p.s.digamma, -1}, {-a * p.s.digamma - squared_times(a, p.s.trigamma), 0, 0}};
 
     Densities dens;
     dens.n = data.zeros;

@@ -54,6 +54,11 @@ double inverse_size(double H00, double H01, double H11) {
     return largest > 0 && largest < HUGE_VAL ? std::ldexp(1.0, -std::ilogb(largest)) : 1;
 }
 
+// Half the binary exponent of x (0 where x is 0 or not finite).
+int half_exponent(double x) {
+    return x != 0 && std::fabs(x) < HUGE_VAL ? std::ilogb(x) / 2 : 0;
+}
+
 // Covariance of (R, beta) and of (ln R, ln beta) at R, w = ln beta (true units) from
 // nll's derivatives d in theta.
 struct Covariance {
@@ -65,12 +70,21 @@ Covariance covariance(const Derivatives& d, double R, double w, int count_expone
     const double gv = d.g[1];
     const double gR = (d.g[0] + w * gv / R) / R;  // dnll/dR
     const double c = gv / R;                      // -beta dnll/dbeta
-    const double M00 = d.H[0][0] - gR * R + c * w * (w + 1);
-    const double M01 = d.H[0][1] - c * R * (w + 1);
-    const double M11 = d.H[1][1] + c * R * R;
-    const double f = inverse_size(M00, M01, M11);
-    const double det = (f * M00) * (f * M11) - (f * M01) * (f * M01);
-    const double i00 = (f * M11) / det * f, i01 = -(f * M01) / det * f, i11 = (f * M00) / det * f;
+    // For R near the smallest doubles gR and c overflow where gR R = g0 + w c and
+    // c R = gv do not.
+    const bool tiny = !(std::fabs(gR) < HUGE_VAL && std::fabs(c) < HUGE_VAL);
+    const double M00 = d.H[0][0] - (tiny ? d.g[0] + w * c : gR * R) + c * w * (w + 1);
+    const double M01 = d.H[0][1] - (tiny ? gv : c * R) * (w + 1);
+    const double M11 = d.H[1][1] + (tiny ? gv * R : c * R * R);
+    // The inverse on M scaled to a unit diagonal by powers of two, D M D with
+    // D = diag(2^-s0, 2^-s1): entries of very different sizes (huge a) neither
+    // underflow nor overflow the determinant, and no bit changes where none would.
+    const int s0 = half_exponent(M00), s1 = half_exponent(M11);
+    const double m00 = std::ldexp(M00, -2 * s0), m11 = std::ldexp(M11, -2 * s1);
+    const double m01 = std::ldexp(M01, -s0 - s1);
+    const double det = m00 * m11 - m01 * m01;
+    const double i00 = std::ldexp(m11 / det, -2 * s0), i01 = std::ldexp(-m01 / det, -s0 - s1),
+                 i11 = std::ldexp(m00 / det, -2 * s1);
     Covariance out;
     // d(ln R, ln beta)/d theta = [1 0; w -R]
     out.log_var[0][0] = i00;
@@ -233,6 +247,14 @@ Likelihood ggd_likelihood(const Observations& obs, double R, double beta) {
     if (!(std::fabs(R * (data.scale_exponent * ln2)) <= largest_shift)) data = data_set(obs, false);
     const Derivatives d = log_likelihood(data, R, scaled(w, R, data.scale_exponent), true);
     out.nll = true_nll(data, d.nll);
+    if (!(1 / R < HUGE_VAL)) {
+        // 1/R beyond the doubles: an exact value or a cell makes the information
+        // unbounded (avar 0); tails alone leave the likelihood flat (avar Inf).
+        const double v = out.nll == HUGE_VAL ? 0 : HUGE_VAL;
+        out.avar[0][0] = out.avar[1][1] = v;
+        out.avar[0][1] = out.avar[1][0] = 0;
+        return out;
+    }
     const Covariance c = covariance(d, R, w, data.count_exponent);
     for (int i = 0; i < 2; ++i)
         for (int j = 0; j < 2; ++j) out.avar[i][j] = c.avar[i][j];
