@@ -247,7 +247,9 @@ double narrow_cell(const Point& p, const Rule& rule, double eps, double lambda_m
     for (int k = 0; k < rule.half; ++k) {
         for (const double side : {-1.0, 1.0}) {
             const double log_ratio = std::log1p(side * rule.nodes[k].x * eps / 2);
-            const double dz = z_m * std::expm1(R * log_ratio);  // z_i - z_m
+            // z_i - z_m (z_i itself where z_m underflows: R log_ratio may be huge)
+            const double dz =
+                z_m != 0 ? z_m * std::expm1(R * log_ratio) : std::exp(lambda_m + R * log_ratio);
             const double lambda = lambda_m + R * log_ratio;
             const double z = z_m + dz;
             const double zl = z * lambda;

@@ -24,6 +24,7 @@
 #include "estimator/likelihood.hpp"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -76,6 +77,11 @@ Covariance covariance(const Derivatives& d, double R, double w, int count_expone
     const double M00 = d.H[0][0] - (tiny ? d.g[0] + w * c : gR * R) + c * w * (w + 1);
     const double M01 = d.H[0][1] - (tiny ? gv : c * R) * (w + 1);
     const double M11 = d.H[1][1] + (tiny ? gv * R : c * R * R);
+    if (M00 == 0 && M01 == 0 && M11 == 0) {
+        // No information in doubles (every observation certain, e.g. all in the cell
+        // of 0 with P = 1): variances Inf, covariance 0.
+        return Covariance{{{HUGE_VAL, 0}, {0, HUGE_VAL}}, {{HUGE_VAL, 0}, {0, HUGE_VAL}}};
+    }
     // The inverse on M scaled to a unit diagonal by powers of two, D M D with
     // D = diag(2^-s0, 2^-s1): entries of very different sizes (huge a) neither
     // underflow nor overflow the determinant, and no bit changes where none would.
@@ -233,6 +239,31 @@ Point newton(const DataSet& data, Point p, Derivatives& d) {
     return p;
 }
 
+// ln beta' of exact values at R where beta is largest: sum count / (R sum count m'^R).
+double rate_at(const DataSet& data, double R) {
+    double S = 0;
+    for (const Distinct& e : data.exact) S += e.count * std::exp(R * e.log_m);
+    return std::log(data.exact_count) - std::log(R) - std::log(S);
+}
+
+// The bounds x exp(-+z sd) (or exp(ln x -+ z sd) where x may lie beyond the doubles)
+// of an estimate x with variance var of ln x, kept on either side of x (where z sd is
+// below the rounding of ln x the exponentials could cross it); 0 and Inf where var is
+// not positive (the likelihood does not fall in that direction), NaN where z is.
+void bounds(double x, double log_x, bool by_factor, double var, double z, double& lo,
+            double& hi) {
+    if (!(var > 0) && !std::isnan(z)) {
+        lo = 0;
+        hi = HUGE_VAL;
+        return;
+    }
+    const double sd = std::sqrt(var);
+    lo = by_factor ? x * std::exp(-z * sd) : std::exp(log_x - z * sd);
+    hi = by_factor ? x * std::exp(z * sd) : std::exp(log_x + z * sd);
+    if (lo > x) lo = x;
+    if (hi < x) hi = x;
+}
+
 }  // namespace
 
 Likelihood ggd_likelihood(const Observations& obs, double R, double beta) {
@@ -289,7 +320,11 @@ Estimate ggd_fit(const Observations& obs, double alpha) {
             R = wkolvar(x.data(), g.data(), static_cast<int>(x.size()), default_tolerance, &beta);
         }
         e.beta = beta;
-        w = scaled(std::log(beta), R, k);
+        // ln beta in the data set's units; where beta is not a normal double (data
+        // near the ends of the range), from the maximum in beta at this R,
+        // beta' = sum count / (R sum count m'^R).
+        w = beta >= DBL_MIN && beta < HUGE_VAL ? scaled(std::log(beta), R, k)
+                                               : rate_at(data, R);
         d = log_likelihood(data, R, w, true);
     } else {
         Point p;
@@ -309,11 +344,8 @@ Estimate ggd_fit(const Observations& obs, double alpha) {
                : R < fit_first_trial && data.zeros != 0 ? FitStatus::zeros
                                                         : FitStatus::interior;
     const double z = alpha > 0 && alpha < 1 ? kolvar_numerics::normal_upper_quantile(alpha) : nan;
-    const double se_R = std::sqrt(c.log_var[0][0]), se_beta = std::sqrt(c.log_var[1][1]);
-    e.ci[0][0] = R * std::exp(-z * se_R);
-    e.ci[1][0] = R * std::exp(z * se_R);
-    e.ci[0][1] = std::exp(log_beta - z * se_beta);
-    e.ci[1][1] = std::exp(log_beta + z * se_beta);
+    bounds(R, std::log(R), true, c.log_var[0][0], z, e.ci[0][0], e.ci[1][0]);
+    bounds(e.beta, log_beta, false, c.log_var[1][1], z, e.ci[0][1], e.ci[1][1]);
     return e;
 }
 
