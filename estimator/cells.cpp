@@ -93,6 +93,9 @@ double narrowness(double eps, double R, double z, bool exact_radius) {
     return eps / std::min(1.0, r);
 }
 
+// a^2 x, as a * a * x where a^2 is a double, else a * (a x) (huge a or R, small x).
+double squared_times(double a, double x) { return a < 0x1p500 ? a * a * x : a * (a * x); }
+
 // Gradient and Hessian in (u, v) of one term of a log-likelihood.
 struct Grad {
     double g[2];
@@ -130,6 +133,7 @@ Grad mixture(const double* pi, const Grad* d, int n) {
         out.g[1] += pi[k] * d[k].g[1];
     }
     for (int k = 0; k < n; ++k) {
+        if (pi[k] == 0) continue;  // a term below the rounding of the others
         const double e0 = d[k].g[0] - out.g[0], e1 = d[k].g[1] - out.g[1];
         out.h[0] += pi[k] * (d[k].h[0] + e0 * e0);
         out.h[1] += pi[k] * (d[k].h[1] + e0 * e1);
@@ -167,8 +171,10 @@ struct Point {
     bool derivatives;
 };
 
-// a^2 x, as a * a * x where a^2 is a double, else a * (a x) (huge a, small x).
-double squared_times(double a, double x) { return a < 0x1p500 ? a * a * x : a * (a * x); }
+// a^2 psi'(a), as 1 + a^2 psi'(a + 1) where psi'(a) ~ 1/a^2 overflows.
+double a_squared_trigamma(const Shape& s) {
+    return s.a < 0x1p-500 ? 1 + s.a * s.a * s.trigamma1 : squared_times(s.a, s.trigamma);
+}
 
 // ln P(a, z) or ln Q(a, z) at t (ln t = log_t) with its derivatives in (u, v); f the
 // value when it is known already.
@@ -191,7 +197,7 @@ Term tail_term(const Point& p, double sign, double log_t, bool upper, const doub
     t.d.h[0] =
         squared_times(a, e.f_aa) - 2 * a * lambda * fal + lambda * lambda * fll + a * e.f_a + lambda * fl;
     t.d.h[1] = a * R * fal - R * lambda * fll - R * fl;
-    t.d.h[2] = R * R * fll;
+    t.d.h[2] = squared_times(R, fll);
     return t;
 }
 
@@ -256,7 +262,7 @@ double narrow_cell(const Point& p, const Rule& rule, double eps, double lambda_m
             q[n] = rule.nodes[k].w * std::exp(-dz);
             total += q[n];
             // derivatives of -z_i
-            node[n] = Grad{{-zl, R * z}, {-zl * (1 + lambda), R * z * (1 + lambda), -R * R * z}};
+            node[n] = Grad{{-zl, R * z}, {-zl * (1 + lambda), R * z * (1 + lambda), squared_times(R, -z)}};
             ++n;
         }
     }
@@ -277,7 +283,7 @@ double midpoint_correction(double R, double eps, double z, double lambda, bool d
     const double C = eta * A * (A - R + 1);
     if (!derivatives) return std::log1p(C);
     const double Au = A * (1 + lambda), Av = -R * A;
-    const double Auu = Au * (1 + lambda) + A * lambda, Auv = -R * A * (2 + lambda), Avv = R * R * A;
+    const double Auu = Au * (1 + lambda) + A * lambda, Auv = -R * A * (2 + lambda), Avv = squared_times(R, A);
     const double Cu = eta * (Au * k - A * R), Cv = eta * Av * k;
     const double Cuu = eta * (2 * Au * Au + Auu * k - 2 * Au * R - A * R);
     const double Cuv = eta * (2 * Au * Av + Auv * k - Av * R);
@@ -419,7 +425,7 @@ Derivatives log_likelihood(const DataSet& data, double R, double w, bool derivat
     const bool shapeless = !(a < HUGE_VAL);
     const Point p{R, w, shapeless ? Shape{a, nan, nan, nan, nan, nan} : shape_of(a), derivatives};
     const double b = std::log(R) + a * w - ln2 - p.s.log_gamma;  // ln density at 0
-    const Grad db{{1 + a * p.s.digamma, -1}, {-a * p.s.digamma - squared_times(a, p.s.trigamma), 0, 0}};
+    const Grad db{{1 + a * p.s.digamma, -1}, {-a * p.s.digamma - a_squared_trigamma(p.s), 0, 0}};
 
     Densities dens;
     dens.n = data.zeros;
@@ -501,7 +507,7 @@ Derivatives log_likelihood(const DataSet& data, double R, double w, bool derivat
     out.g[1] = -(n_density * db.g[1] + R * Sz + sum.g[1]);
     out.H[0][0] = -(n_density * db.h[0] - Szl - Szll + sum.h[0]);
     out.H[0][1] = out.H[1][0] = -(R * (Sz + Szl) + sum.h[1]);
-    out.H[1][1] = -(-R * R * Sz + sum.h[2]);
+    out.H[1][1] = -(squared_times(R, -Sz) + sum.h[2]);
     return out;
 }
 
