@@ -250,6 +250,7 @@ double narrow_cell(const Point& p, const Rule& rule, double eps, double lambda_m
     Grad node[most_nodes];
     double total = 0;
     int n = 0;
+    const bool centred = z_m > 0x1p20;
     for (int k = 0; k < rule.half; ++k) {
         for (const double side : {-1.0, 1.0}) {
             const double log_ratio = std::log1p(side * rule.nodes[k].x * eps / 2);
@@ -261,13 +262,21 @@ double narrow_cell(const Point& p, const Rule& rule, double eps, double lambda_m
             const double zl = z * lambda;
             q[n] = rule.nodes[k].w * std::exp(-dz);
             total += q[n];
-            // derivatives of -z_i
-            node[n] = Grad{{-zl, R * z}, {-zl * (1 + lambda), R * z * (1 + lambda), squared_times(R, -z)}};
+            // derivatives of -z_i; far in the tail the gradients less the centre's,
+            // -(dz lambda_i + z_m R ln ratio) and R dz, whose spread keeps its digits
+            const Grad g = centred ? Grad{{-(dz * lambda + z_m * (R * log_ratio)), R * dz}, {}}
+                                   : Grad{{-zl, R * z}, {}};
+            node[n] = Grad{{g.g[0], g.g[1]},
+                           {-zl * (1 + lambda), R * z * (1 + lambda), squared_times(R, -z)}};
             ++n;
         }
     }
     for (int k = 0; k < n; ++k) q[k] /= total;
     d = mixture(q, node, n);
+    if (centred) {
+        d.g[0] -= z_m * lambda_m;
+        d.g[1] += R * z_m;
+    }
     return std::log(total) - z_m;
 }
 
@@ -295,6 +304,45 @@ double midpoint_correction(double R, double eps, double z, double lambda, bool d
     d.h[1] = Cuv * q - d.g[0] * d.g[1];
     d.h[2] = Cvv * q - d.g[1] * d.g[1];
     return std::log1p(C);
+}
+
+// Whether ln p is straight across a cell of relative width eps at z to the last bit:
+// z(t) = z (1 + t eps/2)^R = z + c t + q t^2 + ..., c = R z eps/2, with
+// q = z R (R - 1) eps^2 / 8 and R eps negligible.  Only cells too narrow for their
+// difference of tails (their edges one or two doubles apart, far in the tail) and
+// too steep for the quadrature come here.
+bool straight(double R, double eps, double z) {
+    return R * eps <= 0x1p-40 && z * R * std::fabs(R - 1) * (eps * eps / 8) <= 0x1p-60;
+}
+
+// ln of the mean of exp(-(z(t) - z)) over t in [-1, 1] where z(t) - z = c t:
+// h(c) = ln(sinh(c)/c), with its derivatives in (u, v) through
+//   c_u = c (1 + lambda), c_v = -R c, c_uu = c ((1 + lambda)^2 + lambda),
+//   c_uv = -R c (2 + lambda), c_vv = R^2 c,
+// h' = coth c - 1/c, h'' = 1/c^2 - 1/sinh^2 c (their series below c = 1e-3).
+double exponential_profile(double R, double eps, double z, double lambda, Grad& d) {
+    const double c = R * z * (eps / 2);
+    double h, h1, h2;
+    if (c < 1e-3) {
+        const double c2 = c * c;
+        h = c2 / 6 - c2 * c2 / 180;
+        h1 = c / 3 - c2 * c / 45;
+        h2 = 1.0 / 3 - c2 / 15;
+    } else {
+        const double e = std::exp(-2 * c);  // coth c = (1 + e) / (1 - e)
+        h = c - ln2 + std::log1p(-e) - std::log(c);
+        h1 = (1 + e) / (1 - e) - 1 / c;
+        h2 = 1 / (c * c) - 4 * e / ((1 - e) * (1 - e));
+    }
+    const double cu = c * (1 + lambda), cv = -R * c;
+    const double cuu = c * ((1 + lambda) * (1 + lambda) + lambda), cuv = -R * c * (2 + lambda);
+    const double cvv = squared_times(R, c);
+    d.g[0] = h1 * cu;
+    d.g[1] = h1 * cv;
+    d.h[0] = h2 * cu * cu + h1 * cuu;
+    d.h[1] = h2 * cu * cv + h1 * cuv;
+    d.h[2] = h2 * cv * cv + h1 * cvv;
+    return h;
 }
 
 // ln m of each entry whose scaled magnitude is a normal double (the others have it).
@@ -469,6 +517,13 @@ Derivatives log_likelihood(const DataSet& data, double R, double w, bool derivat
                 dens.n += c.count;
                 constant += c.count * log_half_delta;
                 sum.add(c.count, narrow_cell(p, *rule, eps, lambda, z, d), d);
+                continue;
+            }
+            if (straight(R, eps, z)) {
+                // density at the centre times the width, and the exponential profile
+                constant += c.count * (log_half_delta + ln2);
+                dens.add(c.count, z, lambda, log_R, stirling);
+                sum.add(c.count, exponential_profile(R, eps, z, lambda, d), d);
                 continue;
             }
         }

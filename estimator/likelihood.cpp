@@ -264,6 +264,23 @@ void bounds(double x, double log_x, bool by_factor, double var, double z, double
     if (hi < x) hi = x;
 }
 
+// Whether every derivative is finite.
+bool finite(const Derivatives& d) {
+    return std::isfinite(d.g[0]) && std::isfinite(d.g[1]) && std::isfinite(d.H[0][0]) &&
+           std::isfinite(d.H[0][1]) && std::isfinite(d.H[1][1]);
+}
+
+// The counts of data in units 2^e times as large.
+constexpr int count_shift = 600;
+void scale_counts(DataSet& data, int e) {
+    for (auto* list : {&data.exact, &data.cells, &data.tails}) {
+        for (Distinct& d : *list) d.count = std::ldexp(d.count, -e);
+    }
+    data.zeros = std::ldexp(data.zeros, -e);
+    data.exact_count = std::ldexp(data.exact_count, -e);
+    data.count_exponent += e;
+}
+
 }  // namespace
 
 Likelihood ggd_likelihood(const Observations& obs, double R, double beta) {
@@ -276,8 +293,15 @@ Likelihood ggd_likelihood(const Observations& obs, double R, double beta) {
     // In the data set's units ln z = R ln m' + w' with w' = w + R k ln 2; where that
     // shift's rounding would exceed 1 in ln z (huge R), the values as given.
     if (!(std::fabs(R * (data.scale_exponent * ln2)) <= largest_shift)) data = data_set(obs, false);
-    const Derivatives d = log_likelihood(data, R, scaled(w, R, data.scale_exponent), true);
+    const double w_scaled = scaled(w, R, data.scale_exponent);
+    Derivatives d = log_likelihood(data, R, w_scaled, true);
     out.nll = true_nll(data, d.nll);
+    if (!finite(d) && 1 / R < HUGE_VAL) {
+        // Derivatives beyond the doubles (z near the largest double, huge R): again
+        // with the counts in units 2^600 times as large.
+        scale_counts(data, count_shift);
+        d = log_likelihood(data, R, w_scaled, true);
+    }
     if (!(1 / R < HUGE_VAL)) {
         // 1/R beyond the doubles: an exact value or a cell makes the information
         // unbounded (avar 0); tails alone leave the likelihood flat (avar Inf).
