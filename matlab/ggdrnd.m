@@ -155,8 +155,9 @@ c = 1 ./ sqrt(9 * d);
 n = randn(m, 1);
 u = rand(m, 1);
 % The squeeze first, on every trial: it needs no logarithms.
-negative = 2 * u < 1 - 0.0331 * (n .* n) .^ 2;
-redo = find(~(u < 1 - 0.0331 * (n .* n) .^ 2));
+q = 1 - 0.0331 * (n .* n) .^ 2;
+negative = 2 * u < q;
+redo = find(~(u < q));
 if ~isempty(redo)
   [ok, negative(redo)] = accepted(n(redo), u(redo), at(c, redo), at(d, redo));
   redo = redo(~ok);
