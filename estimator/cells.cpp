@@ -171,11 +171,6 @@ struct Point {
     bool derivatives;
 };
 
-// a^2 psi'(a), as 1 + a^2 psi'(a + 1) where psi'(a) ~ 1/a^2 overflows.
-double a_squared_trigamma(const Shape& s) {
-    return s.a < 0x1p-500 ? 1 + s.a * s.a * s.trigamma1 : squared_times(s.a, s.trigamma);
-}
-
 // ln P(a, z) or ln Q(a, z) at t (ln t = log_t) with its derivatives in (u, v); f the
 // value when it is known already.
 Term tail_term(const Point& p, double sign, double log_t, bool upper, const double* f = nullptr) {
@@ -473,7 +468,14 @@ Derivatives log_likelihood(const DataSet& data, double R, double w, bool derivat
     const bool shapeless = !(a < HUGE_VAL);
     const Point p{R, w, shapeless ? Shape{a, nan, nan, nan, nan, nan} : shape_of(a), derivatives};
     const double b = std::log(R) + a * w - ln2 - p.s.log_gamma;  // ln density at 0
-    const Grad db{{1 + a * p.s.digamma, -1}, {-a * p.s.digamma - a_squared_trigamma(p.s), 0, 0}};
+    // b_u = 1 + a psi(a), b_uu = -a psi(a) - a^2 psi'(a); for small a (R beyond 2^20)
+    // from psi(a + 1) = psi(a) + 1/a and psi'(a + 1) = psi'(a) - 1/a^2, which keep the
+    // digits that the sums of 1 and -1 lose (and psi'(a) ~ 1/a^2 may overflow).
+    const bool small_a = a < 0x1p-20;
+    const Grad db{{small_a ? a * p.s.digamma1 : 1 + a * p.s.digamma, -1},
+                  {small_a ? -a * p.s.digamma1 - a * a * p.s.trigamma1
+                           : -a * p.s.digamma - squared_times(a, p.s.trigamma),
+                   0, 0}};
 
     Densities dens;
     dens.n = data.zeros;
