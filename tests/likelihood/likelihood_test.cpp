@@ -382,6 +382,79 @@ TEST(Likelihood, EveryCallReturns) {
     EXPECT_TRUE(std::isnan(ke::ggd_likelihood(obs, 1, 1).nll));
 }
 
+// At the ends of the doubles: nll and avar against mpmath (the rows of
+// tests/octave/extreme_reference.py, 60 digits), avar within 1e-6 of its largest entry
+// or 1e-300; a cell of 5e-324 is no exact value; frequencies near 1e308 and 5e-324;
+// 1/R beyond the doubles.
+TEST(Likelihood, LimitsAtTheEndsOfTheDoubles) {
+    struct Case {
+        double R, beta, delta;
+        std::vector<double> x, freq;
+        double nll;
+        double avar[3];  // RR, Rbeta, betabeta
+    };
+    const Case cases[] = {
+        {2, 0.5, 5e-324, {1, -3}, {1, 1}, 1495.7180209091719,
+         {-0.042155792280704985, 0.11474290880595241, -0.062316158917911119}},
+        {1, 1, 0, {0.5, -2}, {1e308, 1e308}, HUGE_VAL,
+         {-2.2840792845847619e-308, 3.4714816217987402e-308, -4.7761673956853378e-308}},
+        {1, 1, 0, {0.5, -2}, {5e-324, 1e-300}, 2.6931471805599453e-300,
+         {-3.0835721950032247e+299, 7.3583109410422795e+299, -7.5590959059759879e+299}},
+        {5e-324, 1, 0, {0.5, 2}, {1, 1}, HUGE_VAL, {0, 0, 4.9406564584124654e-324}},
+        {0.05, 1e300, 0, {0.5, -2, 3}, {1, 1, 1}, 3.0576685613157609e+300,
+         {-0.0, 0.82733317679174601, -1.5308983164270267e+300}},
+    };
+    for (const Case& c : cases) {
+        ke::Observations obs;
+        obs.x = c.x.data();
+        obs.freq = c.freq.data();
+        obs.n = c.x.size();
+        obs.delta = c.delta;
+        const ke::Likelihood l = ke::ggd_likelihood(obs, c.R, c.beta);
+        if (std::isinf(c.nll)) {
+            EXPECT_EQ(l.nll, c.nll) << c.R;
+        } else {
+            EXPECT_NEAR(l.nll, c.nll, 1e-12 * std::fabs(c.nll)) << c.R;
+        }
+        const double largest =
+            std::max({std::fabs(c.avar[0]), std::fabs(c.avar[1]), std::fabs(c.avar[2])});
+        const double tolerance = std::max(1e-6 * largest, 1e-300);
+        EXPECT_NEAR(l.avar[0][0], c.avar[0], tolerance) << c.R;
+        EXPECT_NEAR(l.avar[0][1], c.avar[1], tolerance) << c.R;
+        EXPECT_NEAR(l.avar[1][1], c.avar[2], tolerance) << c.R;
+    }
+}
+
+// Data scaled by 2^-1000 (beta beyond the doubles), with frequencies of 1e300, and the
+// collapse on exact zeros: R's bounds finite, beta's 0 or Inf with beta, and every
+// bound on its side of the estimate.
+TEST(Fit, BoundsAtTheEndsOfTheDoubles) {
+    const std::vector<double> base = draws(2, 0.5, 500, 31);
+    std::vector<double> tiny(base.size());
+    for (std::size_t i = 0; i < base.size(); ++i) tiny[i] = std::ldexp(base[i], -1000);
+    const std::vector<double> heavy(base.size(), 1e300);
+    const std::vector<double> zeros = {0, 0, 1, 2, -3, 0.5};
+    const ke::Estimate plain = fit(base, 0);
+    struct Case {
+        const std::vector<double>* x;
+        const std::vector<double>* freq;
+    };
+    for (const Case c : {Case{&tiny, nullptr}, Case{&base, &heavy}, Case{&zeros, nullptr}}) {
+        const ke::Estimate e = fit(*c.x, 0, c.freq);
+        for (int j = 0; j < 2; ++j) {
+            const double estimate = j == 0 ? e.R : e.beta;
+            EXPECT_TRUE(e.ci[0][j] <= estimate && estimate <= e.ci[1][j])
+                << j << " " << e.ci[0][j] << " " << estimate << " " << e.ci[1][j];
+        }
+        if (c.x == &tiny) {
+            EXPECT_NEAR(e.R, plain.R, 1e-9 * plain.R);
+            EXPECT_EQ(e.beta, HUGE_VAL);
+            EXPECT_NEAR(std::log(e.ci[1][0] / e.ci[0][0]),
+                        std::log(plain.ci[1][0] / plain.ci[0][0]), 1e-9);
+        }
+    }
+}
+
 TEST(Fit, IntervalsForEveryAlpha) {
     const auto x = draws(1.3, 2, 1000, 18);
     const ke::Estimate e = fit(x, 0, nullptr, nullptr, 0.05);
