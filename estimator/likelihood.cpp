@@ -3,7 +3,10 @@
 // Everything is computed on the data set of cells.hpp (cells and tails merged into
 // distinct magnitudes) in units of a power of two near the largest magnitude, so that
 // data c*x with c a power of two give the same R bit for bit and beta scaled by c^-R;
-// nll gains (exact count) * ln c.
+// nll gains (exact count) * ln c.  The likelihood at a given (R, beta) uses the values
+// as given where R k ln 2, the shift of ln beta to those units, would be rounded by
+// more than 1 (huge R); where its derivatives overflow it is formed again with counts
+// in units 2^600 times as large.
 //
 // The maximum: for exact values without censoring the drivers' fit.  Otherwise Newton
 // steps in theta = (ln R, ln s), where R and s are far less correlated than R and

@@ -25,9 +25,11 @@
 //
 // Frequencies: an observation of frequency 0 is left out, whatever its value; every
 // other frequency is taken as given (a negative one subtracts its term, NaN makes the
-// results NaN); the front ends refuse negative ones.  The work runs on the distinct
-// cells and tails with their summed frequencies, in units of a power of two near the
-// largest magnitude: data c*x give the same R (bit for bit when c is a power of two),
+// results NaN); the front ends refuse negative ones.  They are counted in units of a
+// power of two near the largest of them, so that 1e308 and 5e-324 side by side sum
+// without overflow (a frequency below 2^-1074 of the largest counts as 2^-1074 of it).
+// The work runs on the distinct cells and tails with their summed frequencies, in
+// units of a power of two near the largest magnitude: data c*x give the same R (bit for bit when c is a power of two),
 // beta scaled by c^-R and nll raised by (count of exact values) * ln c; a common factor
 // of the frequencies changes neither R nor beta.  Nothing is kept between calls; calls
 // may run at the same time on different threads.
@@ -63,6 +65,24 @@ enum class FitStatus {
 // (analytic, with the terms that the change from (ln R, ln s) adds away from a
 // maximum), for exact values too.  Where that Hessian is not positive definite (away
 // from a maximum, at the cap) avar is its inverse all the same.
+//
+// At the ends of the doubles each value is finite where it is a double and its limit
+// where it is not: nll +Inf where it overflows (frequencies near 1e308, beta |x|^R
+// beyond the doubles, 1/R beyond the doubles with an exact value or a cell), -Inf
+// never for valid data; a cell of width delta tiny against the scale is
+// delta * density in logarithms however small delta is (5e-324 too).  Where 1/R
+// overflows (R < 5.6e-309) every density and cell probability is below the smallest
+// double's logarithm and every tail 1/2: avar is 0 where an exact value or a cell
+// makes the information unbounded, Inf on the diagonal (0 off it) for tails alone.
+// Where the information is 0 in doubles (every observation certain, e.g. all in the
+// cell of 0 with probability 1) avar is Inf on the diagonal and 0 off it.  Entries
+// beyond the doubles are +-Inf.  Left NaN: avar where one observation's derivatives
+// exceed the doubles while nll does not (beta |x|^R near 1e308: the Hessian of that
+// one term overflows), and where R <= 1e-300 with beta R near 1 the tails' shape
+// derivatives at a = 1/R = 1e300 (there nll too keeps no digit: ln(beta R) is known
+// to 1e-16, P(a, z) changes from 0 to 1 within z/a = 1 +- 1e-150).  For R beyond 1e6
+// the terms of d2 nll / dR dbeta of the size of R sum z cancel to n: avar loses
+// about log10(R) - 6 digits (5e-6 relative at R = 1e12).
 struct Likelihood {
     double nll;
     double avar[2][2];
@@ -81,15 +101,22 @@ struct Estimate {
     double ci[2][2];    // 100(1 - alpha) % bounds: ci[0] = {R lower, beta lower},
                         // ci[1] = {R upper, beta upper}; normal on log R and log beta,
                         // exp(+-z sd), z = normal_upper_quantile(alpha), sd from avar
-                        // in logarithms; NaN where a variance is not positive or alpha
-                        // is not in (0, 1)
+                        // in logarithms, formed from ln beta so that a beta beyond
+                        // the doubles (0 or Inf) has bounds 0 or Inf with it while R's
+                        // stay finite; lower <= estimate <= upper always (where z sd is
+                        // below the rounding of ln beta); 0 and Inf where a variance
+                        // is not positive (the collapse on exact zeros: the likelihood
+                        // grows without bound as R -> 0), NaN where alpha is not in
+                        // (0, 1)
     double count;       // sum of the frequencies
     FitStatus status;
 };
 
 // For exact values without censoring (and n <= max_samples) R and beta are those of
 // kolvar() (no freq) or wkolvar() (with freq, observations of frequency 0 left out)
-// bit for bit.  Otherwise Newton steps in (ln R, ln s), cut to at most 1 in each and
+// bit for bit; where that beta is 0 or Inf (data near the ends of the doubles) nll,
+// avar and the bounds come from ln beta of the maximum in beta at that R,
+// ln(sum f / (R sum f |x|^R)), in the data's units.  Otherwise Newton steps in (ln R, ln s), cut to at most 1 in each and
 // halved until nll does not rise, from the weighted plain fit of the magnitudes (the
 // cell of 0 at delta/4, censored samples as exact) with R kept in [0.1, 10]; R stays at
 // or below the cap 20; at most 100 steps of at most 40 halvings, NaN counting as no
