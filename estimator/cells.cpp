@@ -440,6 +440,17 @@ struct Densities {
     void add(double count, double z, double lambda, double log_R, bool huge_a) {
         n += count;
         if (z == 0) return;
+        if (z > 0x1p900 && count > 0) {
+            // z near or beyond the largest double: count z (exp(lambda + ln count)
+            // where z overflows) may be a double (counts in small units), and its
+            // products with lambda too
+            const double cz = z < HUGE_VAL ? count * z : std::exp(lambda + std::log(count));
+            Sz += cz;
+            Szl += cz * lambda;
+            Szll += cz * lambda * lambda;
+            if (huge_a) SRz += std::exp(lambda + log_R + std::log(count));
+            return;
+        }
         Sz += count * z;
         Szl += count * (z * lambda);
         Szll += count * (z * lambda * lambda);

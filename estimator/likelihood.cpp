@@ -101,7 +101,9 @@ Covariance covariance(const Derivatives& d, double R, double w, int count_expone
     out.log_var[1][1] = w * (w * i00 - R * i01) - R * (w * i01 - R * i11);
     const double beta = std::exp(w);
     out.avar[0][0] = R * R * out.log_var[0][0];
-    out.avar[0][1] = out.avar[1][0] = (R * beta) * out.log_var[0][1];
+    const double Rb = R * beta;  // (R beta) v, or R (beta v) where R beta overflows
+    out.avar[0][1] = out.avar[1][0] =
+        Rb < HUGE_VAL ? Rb * out.log_var[0][1] : R * (beta * out.log_var[0][1]);
     out.avar[1][1] = (beta * out.log_var[1][1]) * beta;
     // back from counts in units of 2^count_exponent
     for (int i = 0; i < 2; ++i) {
