@@ -95,6 +95,44 @@ TailInA upper_fraction(const Shape& s, double z, double lambda) {
             r1};
 }
 
+// phi(y) / Phi(-y), the normal density over its upper tail (the inverse Mills
+// ratio), from erfc while that is a double, then its asymptotic series.
+double inverse_mills(double y) {
+    if (y < -38) return 0;
+    if (y > 37) {
+        const double u = 1 / (y * y);
+        return y + (1 - u * (2 - 10 * u)) / y;
+    }
+    constexpr double sqrt_half = 0x1.6a09e667f3bcdp-1;  // 1/sqrt(2)
+    constexpr double sqrt_2pi = 0x1.40d931ff62705p+1;   // sqrt(2 pi)
+    return std::exp(-y * y / 2) / sqrt_2pi / (std::erfc(y * sqrt_half) / 2);
+}
+
+// Beyond this a the series and the fraction would need far more than most_terms
+// terms where z is near a (|ln(z/a)| < near_a); Gamma(a) is normal there to
+// 2/sqrt(a) < 2^-49.  Farther from a they converge within most_terms.
+constexpr double near_a = 0x1p-20;
+constexpr double normal_a = 0x1p100;
+
+// The derivatives of ln Q (upper) or ln P at fixed z as those of ln Phi(-y) or
+// ln Phi(y), y = (z - a)/sqrt(a):
+//   y_a = -(z + a) / (2 a^1.5),  y_aa = (3 z + a) / (4 a^2.5),  y_lambda = z / sqrt(a),
+//   y_lambda lambda = y_lambda,  y_a lambda = -z / (2 a^1.5);
+// with D1, D2 the derivatives of ln Phi(-+y) in y, D2/D1 = r - y (upper, r the
+// inverse Mills ratio at y) or -(s + y) (lower, s at -y).
+TailInA normal_tail(double a, double z, double lambda, bool upper, double f) {
+    const double root = std::sqrt(a);
+    const double y = root * std::expm1(lambda - std::log(a));
+    const double ya = -(z / a + 1) / (2 * root), yaa = (3 * z / a + 1) / (4 * a * root);
+    const double yl = std::exp(lambda - std::log(a) / 2);
+    const double r = upper ? inverse_mills(y) : inverse_mills(-y);
+    const double D1 = upper ? -r : r;
+    const double ratio = upper ? r - y : -(r + y);  // D2 / D1
+    const double D2 = D1 * ratio;
+    return {f, D1 * ya, D2 * ya * ya + D1 * yaa, D1 * yl, 1 + yl * ratio,
+            ratio * ya - 1 / (2 * a)};
+}
+
 }  // namespace
 
 Shape shape_of(double a) {
@@ -119,6 +157,9 @@ double log_tail(const Shape& s, double z, double lambda, bool upper) {
 
 TailInA tail_in_a(const Shape& s, double z, double lambda, bool upper, double f) {
     const double a = s.a;
+    if (a > normal_a && std::fabs(lambda - std::log(a)) < near_a) {
+        return normal_tail(a, z, lambda, upper, f);
+    }
     const bool series = z < a + 1;
     const TailInA e = series ? lower_series(s, z, lambda) : upper_fraction(s, z, lambda);
     if (series != upper) return {f, e.f_a, e.f_aa, e.f_z, e.f_zz_factor, e.f_az_factor};
