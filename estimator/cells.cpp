@@ -567,7 +567,7 @@ Derivatives log_likelihood(const DataSet& data, double R, double w, bool derivat
     out.nll = -L;
     if (!derivatives || shapeless) {
         out.g[0] = out.g[1] = nan;
-        out.H[0][0] = out.H[0][1] = out.H[1][0] = out.H[1][1] = nan;
+        out.H[0][0] = out.H[0][1] = out.H[1][0] = out.H[1][1] = out.H11_R_g1 = nan;
         return out;
     }
     const double n_density = dens.n, Sz = dens.Sz, Szl = dens.Szl, Szll = dens.Szll;
@@ -576,6 +576,7 @@ Derivatives log_likelihood(const DataSet& data, double R, double w, bool derivat
     out.H[0][0] = -(n_density * db.h[0] - Szl - Szll + sum.h[0]);
     out.H[0][1] = out.H[1][0] = -(R * (Sz + Szl) + sum.h[1]);
     out.H[1][1] = -(squared_times(R, -Sz) + sum.h[2]);
+    out.H11_R_g1 = R * (n_density - sum.g[1]) - sum.h[2];
     return out;
 }
 

@@ -66,6 +66,7 @@ struct Derivatives {
     double nll;
     double g[2];
     double H[2][2];
+    double H11_R_g1;  // H[1][1] + R g[1] without the densities' R^2 sum z, which cancel
 };
 Derivatives log_likelihood(const DataSet& data, double R, double w, bool derivatives);
 

@@ -58,6 +58,8 @@ double inverse_size(double H00, double H01, double H11) {
     return largest > 0 && largest < HUGE_VAL ? std::ldexp(1.0, -std::ilogb(largest)) : 1;
 }
 
+constexpr double cancelled = 0x1p-20;  // a sum this much below its terms has lost digits
+
 // Half the binary exponent of x (0 where x is 0 or not finite).
 int half_exponent(double x) {
     return x != 0 && std::fabs(x) < HUGE_VAL ? std::ilogb(x) / 2 : 0;
@@ -79,7 +81,10 @@ Covariance covariance(const Derivatives& d, double R, double w, int count_expone
     const bool tiny = !(std::fabs(gR) < HUGE_VAL && std::fabs(c) < HUGE_VAL);
     const double M00 = d.H[0][0] - (tiny ? d.g[0] + w * c : gR * R) + c * w * (w + 1);
     const double M01 = d.H[0][1] - (tiny ? gv : c * R) * (w + 1);
-    const double M11 = d.H[1][1] + (tiny ? gv * R : c * R * R);
+    double M11 = d.H[1][1] + (tiny ? gv * R : c * R * R);
+    // Where H11 and c R^2 cancel (R far beyond 1: both near R^2 sum z), the sum
+    // without them.
+    if (std::fabs(M11) < cancelled * std::fabs(d.H[1][1])) M11 = d.H11_R_g1;
     if (M00 == 0 && M01 == 0 && M11 == 0) {
         // No information in doubles (every observation certain, e.g. all in the cell
         // of 0 with P = 1): variances Inf, covariance 0.

@@ -80,9 +80,9 @@ enum class FitStatus {
 // exceed the doubles while nll does not (beta |x|^R near 1e308: the Hessian of that
 // one term overflows), and where R <= 1e-300 with beta R near 1 the tails' shape
 // derivatives at a = 1/R = 1e300 (there nll too keeps no digit: ln(beta R) is known
-// to 1e-16, P(a, z) changes from 0 to 1 within z/a = 1 +- 1e-150).  For R beyond 1e6
-// the terms of d2 nll / dR dbeta of the size of R sum z cancel to n: avar loses
-// about log10(R) - 6 digits (5e-6 relative at R = 1e12).
+// to 1e-16, P(a, z) changes from 0 to 1 within z/a = 1 +- 1e-150).  For R far beyond 1
+// the terms of the size of R^2 sum z in the information of ln s cancel: they are
+// left out there (avar at R = 1e12 to 1e-15).
 struct Likelihood {
     double nll;
     double avar[2][2];

@@ -384,8 +384,9 @@ TEST(Likelihood, EveryCallReturns) {
 
 // At the ends of the doubles: nll and avar against mpmath (the rows of
 // tests/octave/extreme_reference.py, 60 digits), avar within 1e-6 of its largest entry
-// or 1e-300; a cell of 5e-324 is no exact value; frequencies near 1e308 and 5e-324;
-// 1/R beyond the doubles.
+// or 1e-300 (and the small entry at R = 1e12, where terms of R^2 sum z cancel, within
+// 1e-6 of itself); a cell of 5e-324 is no exact value; frequencies near 1e308 and
+// 5e-324; 1/R beyond the doubles.
 TEST(Likelihood, LimitsAtTheEndsOfTheDoubles) {
     struct Case {
         double R, beta, delta;
@@ -403,6 +404,8 @@ TEST(Likelihood, LimitsAtTheEndsOfTheDoubles) {
         {5e-324, 1, 0, {0.5, 2}, {1, 1}, HUGE_VAL, {0, 0, 4.9406564584124654e-324}},
         {0.05, 1e300, 0, {0.5, -2, 3}, {1, 1, 1}, 3.0576685613157609e+300,
          {-0.0, 0.82733317679174601, -1.5308983164270267e+300}},
+        {1e12, 1, 0, {0.5, -1}, {1, 1}, 2.3862943611187362,
+         {-2.3207980365141167e+35, 2.3207980365141169e+23, 267920196348.58832}},
     };
     for (const Case& c : cases) {
         ke::Observations obs;
@@ -421,7 +424,8 @@ TEST(Likelihood, LimitsAtTheEndsOfTheDoubles) {
         const double tolerance = std::max(1e-6 * largest, 1e-300);
         EXPECT_NEAR(l.avar[0][0], c.avar[0], tolerance) << c.R;
         EXPECT_NEAR(l.avar[0][1], c.avar[1], tolerance) << c.R;
-        EXPECT_NEAR(l.avar[1][1], c.avar[2], tolerance) << c.R;
+        EXPECT_NEAR(l.avar[1][1], c.avar[2], std::max(tolerance, 1e-6 * std::fabs(c.avar[2])))
+            << c.R;
     }
 }
 
