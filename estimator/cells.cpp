@@ -113,6 +113,15 @@ struct Sum {
         g[1] += count * d.g[1];
         for (int k = 0; k < 3; ++k) h[k] += count * d.h[k];
     }
+    // d formed in units (gradient times unit, Hessian times unit^2)
+    void add(double count, double l, const Grad& d, double unit) {
+        if (unit == 1) return add(count, l, d);
+        L += count * l;
+        const double c1 = count / unit, c2 = c1 / unit;
+        g[0] += c1 * d.g[0];
+        g[1] += c1 * d.g[1];
+        for (int k = 0; k < 3; ++k) h[k] += c2 * d.h[k];
+    }
 };
 
 // One term sigma exp(f) of a probability, with f's derivatives.
@@ -129,6 +138,7 @@ struct Term {
 Grad mixture(const double* pi, const Grad* d, int n) {
     Grad out{{0, 0}, {0, 0, 0}};
     for (int k = 0; k < n; ++k) {
+        if (pi[k] == 0) continue;  // a term below the rounding of the others
         out.g[0] += pi[k] * d[k].g[0];
         out.g[1] += pi[k] * d[k].g[1];
     }
@@ -169,6 +179,7 @@ struct Point {
     double w;
     Shape s;
     bool derivatives;
+    double unit;  // tail terms' gradients are formed times unit, Hessians times unit^2
 };
 
 // ln P(a, z) or ln Q(a, z) at t (ln t = log_t) with its derivatives in (u, v); f the
@@ -184,13 +195,15 @@ Term tail_term(const Point& p, double sign, double log_t, bool upper, const doub
     if (!p.derivatives) return t;
     const TailInA e = tail_in_a(p.s, z, lambda, upper, t.f);
     const double a = p.s.a, R = p.R;
-    const double fl = e.f_z;
+    const double u1 = p.unit, u2 = p.unit * p.unit;
+    const double fl1 = u1 * e.f_z;
+    t.d.g[0] = -a * (u1 * e.f_a) + lambda * fl1;
+    t.d.g[1] = -R * fl1;
+    const double fl = u2 * e.f_z, f_a = u2 * e.f_a, f_aa = u2 * e.f_aa;
     const double fll = fl * e.f_zz_factor;
     const double fal = fl * e.f_az_factor;
-    t.d.g[0] = -a * e.f_a + lambda * fl;
-    t.d.g[1] = -R * fl;
-    t.d.h[0] =
-        squared_times(a, e.f_aa) - 2 * a * lambda * fal + lambda * lambda * fll + a * e.f_a + lambda * fl;
+    t.d.h[0] = squared_times(a, f_aa) - 2 * a * lambda * fal + lambda * lambda * fll + a * f_a +
+               lambda * fl;
     t.d.h[1] = a * R * fal - R * lambda * fll - R * fl;
     t.d.h[2] = squared_times(R, fll);
     return t;
@@ -246,6 +259,7 @@ double narrow_cell(const Point& p, const Rule& rule, double eps, double lambda_m
     double total = 0;
     int n = 0;
     const bool centred = z_m > 0x1p20;
+    const double u1 = p.unit, u2 = p.unit * p.unit;
     for (int k = 0; k < rule.half; ++k) {
         for (const double side : {-1.0, 1.0}) {
             const double log_ratio = std::log1p(side * rule.nodes[k].x * eps / 2);
@@ -254,23 +268,25 @@ double narrow_cell(const Point& p, const Rule& rule, double eps, double lambda_m
                 z_m != 0 ? z_m * std::expm1(R * log_ratio) : std::exp(lambda_m + R * log_ratio);
             const double lambda = lambda_m + R * log_ratio;
             const double z = z_m + dz;
-            const double zl = z * lambda;
             q[n] = rule.nodes[k].w * std::exp(-dz);
             total += q[n];
-            // derivatives of -z_i; far in the tail the gradients less the centre's,
-            // -(dz lambda_i + z_m R ln ratio) and R dz, whose spread keeps its digits
-            const Grad g = centred ? Grad{{-(dz * lambda + z_m * (R * log_ratio)), R * dz}, {}}
-                                   : Grad{{-zl, R * z}, {}};
+            // derivatives of -z_i (in p.unit); far in the tail the gradients less the
+            // centre's, -(dz lambda_i + z_m R ln ratio) and R dz, whose spread keeps
+            // its digits
+            const double z1 = u1 * z, z2 = u2 * z, zl = z2 * lambda;
+            const Grad g =
+                centred ? Grad{{-(u1 * (dz * lambda + z_m * (R * log_ratio))), R * (u1 * dz)}, {}}
+                        : Grad{{-(z1 * lambda), R * z1}, {}};
             node[n] = Grad{{g.g[0], g.g[1]},
-                           {-zl * (1 + lambda), R * z * (1 + lambda), squared_times(R, -z)}};
+                           {-zl * (1 + lambda), R * z2 * (1 + lambda), squared_times(R, -z2)}};
             ++n;
         }
     }
     for (int k = 0; k < n; ++k) q[k] /= total;
     d = mixture(q, node, n);
     if (centred) {
-        d.g[0] -= z_m * lambda_m;
-        d.g[1] += R * z_m;
+        d.g[0] -= (u1 * z_m) * lambda_m;
+        d.g[1] += R * (u1 * z_m);
     }
     return std::log(total) - z_m;
 }
@@ -477,7 +493,8 @@ Derivatives log_likelihood(const DataSet& data, double R, double w, bool derivat
     // 1/R beyond the doubles: every density and cell probability is below the smallest
     // double's logarithm (beta R < 1/e), every tail 1/2; no derivatives.
     const bool shapeless = !(a < HUGE_VAL);
-    const Point p{R, w, shapeless ? Shape{a, nan, nan, nan, nan, nan} : shape_of(a), derivatives};
+    const Point p{R, w, shapeless ? Shape{a, nan, nan, nan, nan, nan} : shape_of(a), derivatives,
+                  data.unit};
     const double b = std::log(R) + a * w - ln2 - p.s.log_gamma;  // ln density at 0
     // b_u = 1 + a psi(a), b_uu = -a psi(a) - a^2 psi'(a); for small a (R beyond 2^20)
     // from psi(a + 1) = psi(a) + 1/a and psi'(a + 1) = psi'(a) - 1/a^2, which keep the
@@ -529,7 +546,7 @@ Derivatives log_likelihood(const DataSet& data, double R, double w, bool derivat
             if (rule) {
                 dens.n += c.count;
                 constant += c.count * log_half_delta;
-                sum.add(c.count, narrow_cell(p, *rule, eps, lambda, z, d), d);
+                sum.add(c.count, narrow_cell(p, *rule, eps, lambda, z, d), d, p.unit);
                 continue;
             }
             if (straight(R, eps, z)) {
@@ -540,7 +557,8 @@ Derivatives log_likelihood(const DataSet& data, double R, double w, bool derivat
                 continue;
             }
         }
-        sum.add(c.count, wide_cell(p, lo, hi, c.m == 0 ? &log_half_delta : nullptr, d) - ln2, d);
+        sum.add(c.count, wide_cell(p, lo, hi, c.m == 0 ? &log_half_delta : nullptr, d) - ln2, d,
+                p.unit);
     }
 
     for (const Distinct& t : data.tails) {
@@ -549,11 +567,11 @@ Derivatives log_likelihood(const DataSet& data, double R, double w, bool derivat
             sum.L -= t.count * ln2;
         } else if (t.m > 0) {  // Q(a, z_e) / 2
             const Term q = tail_term(p, 1, t.log_m, true);
-            sum.add(t.count, q.f - ln2, q.d);
+            sum.add(t.count, q.f - ln2, q.d, p.unit);
         } else if (t.m < 0) {  // (1 + P(a, z_|e|)) / 2
             const Term terms[2] = {one, tail_term(p, 1, t.log_m, false)};
             const double l = log_sum(terms, 2, d);
-            sum.add(t.count, l - ln2, d);
+            sum.add(t.count, l - ln2, d, p.unit);
         } else {
             sum.add(t.count, -ln2, d);
         }

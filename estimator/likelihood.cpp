@@ -97,15 +97,30 @@ Covariance covariance(const Derivatives& d, double R, double w, int count_expone
     const double m00 = std::ldexp(M00, -2 * s0), m11 = std::ldexp(M11, -2 * s1);
     const double m01 = std::ldexp(M01, -s0 - s1);
     const double det = m00 * m11 - m01 * m01;
-    const double i00 = std::ldexp(m11 / det, -2 * s0), i01 = std::ldexp(-m01 / det, -s0 - s1),
-                 i11 = std::ldexp(m00 / det, -2 * s1);
+    double j00 = m11 / det, j01 = -m01 / det, j11 = m00 / det;
+    if (det == 0 && m01 == 0) {
+        // one direction without information in doubles (its entries below the
+        // smallest double): its variance Inf, the other's the inverse of its own
+        j00 = m00 == 0 ? HUGE_VAL : 1 / m00;
+        j11 = m11 == 0 ? HUGE_VAL : 1 / m11;
+        j01 = 0;
+    } else if (det == 0) {
+        // m01^2 below the smallest double: det = m01^2 (r - 1), r = m00 m11 / m01^2
+        const double q = m01 * ((m00 / m01) * (m11 / m01) - 1);
+        j00 = (m11 / m01) / q;
+        j01 = -1 / q;
+        j11 = (m00 / m01) / q;
+    }
+    const double i00 = std::ldexp(j00, -2 * s0), i01 = std::ldexp(j01, -s0 - s1),
+                 i11 = std::ldexp(j11, -2 * s1);
     Covariance out;
     // d(ln R, ln beta)/d theta = [1 0; w -R]
     out.log_var[0][0] = i00;
     out.log_var[0][1] = out.log_var[1][0] = w * i00 - R * i01;
     out.log_var[1][1] = w * (w * i00 - R * i01) - R * (w * i01 - R * i11);
     const double beta = std::exp(w);
-    out.avar[0][0] = R * R * out.log_var[0][0];
+    // R^2 v as R (R v) where R^2 underflows
+    out.avar[0][0] = R < 0x1p-500 ? R * (R * out.log_var[0][0]) : R * R * out.log_var[0][0];
     const double Rb = R * beta;  // (R beta) v, or R (beta v) where R beta overflows
     out.avar[0][1] = out.avar[1][0] =
         Rb < HUGE_VAL ? Rb * out.log_var[0][1] : R * (beta * out.log_var[0][1]);
@@ -289,6 +304,7 @@ void scale_counts(DataSet& data, int e) {
     data.zeros = std::ldexp(data.zeros, -e);
     data.exact_count = std::ldexp(data.exact_count, -e);
     data.count_exponent += e;
+    data.unit = std::ldexp(1.0, -e / 2);
 }
 
 }  // namespace
