@@ -508,9 +508,19 @@ Derivatives log_likelihood(const DataSet& data, double R, double w, bool derivat
     Densities dens;
     dens.n = data.zeros;
     double constant = 0;  // the widths of the cells taken as densities
+    double exact_z[3] = {0, 0, 0};
     for (const Distinct& e : data.exact) {
         const double lambda = R * e.log_m + w;
-        dens.add(e.count, std::exp(lambda), lambda, log_R, stirling);
+        const double z = std::exp(lambda);
+        dens.add(e.count, z, lambda, log_R, stirling);
+        if (derivatives && z != 0) {
+            const double mu = R * e.log_m;
+            const double cz = z < HUGE_VAL || !(e.count > 0) ? e.count * z
+                                                            : std::exp(lambda + std::log(e.count));
+            exact_z[0] += cz;
+            exact_z[1] += cz * mu;
+            exact_z[2] += cz * mu * mu;
+        }
     }
 
     Sum sum;
@@ -586,6 +596,7 @@ Derivatives log_likelihood(const DataSet& data, double R, double w, bool derivat
     if (!derivatives || shapeless) {
         out.g[0] = out.g[1] = nan;
         out.H[0][0] = out.H[0][1] = out.H[1][0] = out.H[1][1] = out.H11_R_g1 = nan;
+        out.exact_z[0] = out.exact_z[1] = out.exact_z[2] = nan;
         return out;
     }
     const double n_density = dens.n, Sz = dens.Sz, Szl = dens.Szl, Szll = dens.Szll;
@@ -595,6 +606,7 @@ Derivatives log_likelihood(const DataSet& data, double R, double w, bool derivat
     out.H[0][1] = out.H[1][0] = -(R * (Sz + Szl) + sum.h[1]);
     out.H[1][1] = -(squared_times(R, -Sz) + sum.h[2]);
     out.H11_R_g1 = R * (n_density - sum.g[1]) - sum.h[2];
+    for (int i = 0; i < 3; ++i) out.exact_z[i] = exact_z[i];
     return out;
 }
 

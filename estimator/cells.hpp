@@ -70,6 +70,9 @@ struct Derivatives {
     double g[2];
     double H[2][2];
     double H11_R_g1;  // H[1][1] + R g[1] without the densities' R^2 sum z, which cancel
+    // over the exact values, sum count z mu^i for i = 0, 1, 2, mu = R ln m (scaled):
+    // the information in (ln R, ln beta) without the terms that cancel
+    double exact_z[3];
 };
 Derivatives log_likelihood(const DataSet& data, double R, double w, bool derivatives);
 

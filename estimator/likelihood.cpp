@@ -34,6 +34,7 @@
 
 #include "estimator/cells.hpp"
 #include "estimator/drivers.hpp"
+#include "estimator/gamma_tails.hpp"
 #include "numerics/special.hpp"
 
 namespace kolvar_estimator {
@@ -72,6 +73,62 @@ struct Covariance {
     double log_var[2][2];
 };
 
+// The inverse of the symmetric [M00 M01; M01 M11].
+struct Inverse {
+    double i00, i01, i11;
+};
+
+Inverse inverse(double M00, double M01, double M11) {
+    // On M scaled to a unit diagonal by powers of two, D M D with D = diag(2^-s0, 2^-s1):
+    // entries of very different sizes (huge a) neither underflow nor overflow the
+    // determinant, and no bit changes where none would.
+    const int s0 = half_exponent(M00), s1 = half_exponent(M11);
+    const double m00 = std::ldexp(M00, -2 * s0), m11 = std::ldexp(M11, -2 * s1);
+    const double m01 = std::ldexp(M01, -s0 - s1);
+    const double det = m00 * m11 - m01 * m01;
+    double j00 = m11 / det, j01 = -m01 / det, j11 = m00 / det;
+    if (det == 0 && m01 == 0) {
+        // one direction without information in doubles (its entries below the
+        // smallest double): its variance Inf, the other's the inverse of its own
+        j00 = m00 == 0 ? HUGE_VAL : 1 / m00;
+        j11 = m11 == 0 ? HUGE_VAL : 1 / m11;
+        j01 = 0;
+    } else if (det == 0 || std::fabs(det) == HUGE_VAL) {
+        // m01^2 below the smallest double or beyond the largest (the off-diagonal
+        // dominates): det = m01^2 (r - 1), r = m00 m11 / m01^2
+        const double q = m01 * ((m00 / m01) * (m11 / m01) - 1);
+        j00 = (m11 / m01) / q;
+        j01 = -1 / q;
+        j11 = (m00 / m01) / q;
+    }
+    return {std::ldexp(j00, -2 * s0), std::ldexp(j01, -s0 - s1), std::ldexp(j11, -2 * s1)};
+}
+
+// The covariance from that of (ln R, ln beta), l, at R, w = ln beta, counts in units
+// 2^count_exponent: avar = diag(R, beta) l diag(R, beta).
+Covariance from_log_var(double l00, double l01, double l11, double R, double w,
+                        int count_exponent) {
+    Covariance out;
+    out.log_var[0][0] = l00;
+    out.log_var[0][1] = out.log_var[1][0] = l01;
+    out.log_var[1][1] = l11;
+    // Back from counts in units of 2^e, e = count_exponent, half of e with each factor
+    // R or beta, so that avar(beta, beta) near 1e308 is formed without overflow.
+    const int e1 = count_exponent / 2, e2 = count_exponent - e1;
+    const double beta = std::exp(w);
+    const double R1 = std::ldexp(R, -e1), R2 = std::ldexp(R, -e2);
+    const double b1 = std::ldexp(beta, -e1), b2 = std::ldexp(beta, -e2);
+    // R^2 v as R (R v) where R^2 underflows
+    out.avar[0][0] = R < 0x1p-500 ? R1 * (R2 * l00) : R1 * R2 * l00;
+    const double Rb = R1 * b2;  // (R beta) v, or R (beta v) where R beta overflows
+    out.avar[0][1] = out.avar[1][0] = Rb < HUGE_VAL ? Rb * l01 : R1 * (b2 * l01);
+    out.avar[1][1] = (b1 * l11) * b2;
+    for (int i = 0; i < 2; ++i) {
+        for (int j = 0; j < 2; ++j) out.log_var[i][j] = std::ldexp(out.log_var[i][j], -count_exponent);
+    }
+    return out;
+}
+
 Covariance covariance(const Derivatives& d, double R, double w, int count_exponent) {
     const double gv = d.g[1];
     const double gR = (d.g[0] + w * gv / R) / R;  // dnll/dR
@@ -90,49 +147,11 @@ Covariance covariance(const Derivatives& d, double R, double w, int count_expone
         // of 0 with P = 1): variances Inf, covariance 0.
         return Covariance{{{HUGE_VAL, 0}, {0, HUGE_VAL}}, {{HUGE_VAL, 0}, {0, HUGE_VAL}}};
     }
-    // The inverse on M scaled to a unit diagonal by powers of two, D M D with
-    // D = diag(2^-s0, 2^-s1): entries of very different sizes (huge a) neither
-    // underflow nor overflow the determinant, and no bit changes where none would.
-    const int s0 = half_exponent(M00), s1 = half_exponent(M11);
-    const double m00 = std::ldexp(M00, -2 * s0), m11 = std::ldexp(M11, -2 * s1);
-    const double m01 = std::ldexp(M01, -s0 - s1);
-    const double det = m00 * m11 - m01 * m01;
-    double j00 = m11 / det, j01 = -m01 / det, j11 = m00 / det;
-    if (det == 0 && m01 == 0) {
-        // one direction without information in doubles (its entries below the
-        // smallest double): its variance Inf, the other's the inverse of its own
-        j00 = m00 == 0 ? HUGE_VAL : 1 / m00;
-        j11 = m11 == 0 ? HUGE_VAL : 1 / m11;
-        j01 = 0;
-    } else if (det == 0) {
-        // m01^2 below the smallest double: det = m01^2 (r - 1), r = m00 m11 / m01^2
-        const double q = m01 * ((m00 / m01) * (m11 / m01) - 1);
-        j00 = (m11 / m01) / q;
-        j01 = -1 / q;
-        j11 = (m00 / m01) / q;
-    }
-    const double i00 = std::ldexp(j00, -2 * s0), i01 = std::ldexp(j01, -s0 - s1),
-                 i11 = std::ldexp(j11, -2 * s1);
-    Covariance out;
+    const Inverse v = inverse(M00, M01, M11);
     // d(ln R, ln beta)/d theta = [1 0; w -R]
-    out.log_var[0][0] = i00;
-    out.log_var[0][1] = out.log_var[1][0] = w * i00 - R * i01;
-    out.log_var[1][1] = w * (w * i00 - R * i01) - R * (w * i01 - R * i11);
-    const double beta = std::exp(w);
-    // R^2 v as R (R v) where R^2 underflows
-    out.avar[0][0] = R < 0x1p-500 ? R * (R * out.log_var[0][0]) : R * R * out.log_var[0][0];
-    const double Rb = R * beta;  // (R beta) v, or R (beta v) where R beta overflows
-    out.avar[0][1] = out.avar[1][0] =
-        Rb < HUGE_VAL ? Rb * out.log_var[0][1] : R * (beta * out.log_var[0][1]);
-    out.avar[1][1] = (beta * out.log_var[1][1]) * beta;
-    // back from counts in units of 2^count_exponent
-    for (int i = 0; i < 2; ++i) {
-        for (int j = 0; j < 2; ++j) {
-            out.avar[i][j] = std::ldexp(out.avar[i][j], -count_exponent);
-            out.log_var[i][j] = std::ldexp(out.log_var[i][j], -count_exponent);
-        }
-    }
-    return out;
+    const double l01 = w * v.i00 - R * v.i01;
+    return from_log_var(v.i00, l01, w * (w * v.i00 - R * v.i01) - R * (w * v.i01 - R * v.i11), R,
+                        w, count_exponent);
 }
 
 bool valid_delta(double delta) { return delta >= 0 && delta < HUGE_VAL; }
@@ -289,6 +308,24 @@ void bounds(double x, double log_x, bool by_factor, double var, double z, double
     if (hi < x) hi = x;
 }
 
+// The covariance of exact values from their Hessian in (ln R, ln beta) with the
+// gradient terms of the change to (R, beta) taken off in closed form, where the way
+// through theta loses the digits (ln beta near 709: terms (ln beta)^2 times larger
+// cancel).  With n the count, a = 1/R, mu = R ln|x| and S_i = sum count z mu^i:
+//   [n (1 - 2 a w + 2 a psi(a) + a^2 psi'(a)) + S_2,  n a + S_1;  n a + S_1,  n a],
+// whose inverse is the covariance of (ln R, ln beta).
+Covariance exact_covariance(const DataSet& data, const Derivatives& d, double R, double w) {
+    const Shape s = shape_of(1 / R);
+    const double a = s.a, n = data.exact_count;
+    const double shift = R * (data.scale_exponent * ln2);  // mu = mu' + shift
+    const double S0 = d.exact_z[0], S1 = d.exact_z[1] + shift * S0;
+    const double S2 = d.exact_z[2] + shift * (2 * d.exact_z[1] + shift * S0);
+    const double aa_trigamma = a < 0x1p-20 ? 1 + a * a * s.trigamma1 : a * a * s.trigamma;
+    const double K00 = n * (1 - 2 * a * w + 2 * a * s.digamma + aa_trigamma) + S2;
+    const Inverse v = inverse(K00, n * a + S1, n * a);
+    return from_log_var(v.i00, v.i01, v.i11, R, w, data.count_exponent);
+}
+
 // Whether every derivative is finite.
 bool finite(const Derivatives& d) {
     return std::isfinite(d.g[0]) && std::isfinite(d.g[1]) && std::isfinite(d.H[0][0]) &&
@@ -336,7 +373,12 @@ Likelihood ggd_likelihood(const Observations& obs, double R, double beta) {
         out.avar[0][1] = out.avar[1][0] = 0;
         return out;
     }
-    const Covariance c = covariance(d, R, w, data.count_exponent);
+    Covariance c = covariance(d, R, w, data.count_exponent);
+    if (!(std::isfinite(c.avar[0][0]) && std::isfinite(c.avar[0][1]) &&
+          std::isfinite(c.avar[1][1])) &&
+        data.cells.empty() && data.tails.empty()) {
+        c = exact_covariance(data, d, R, w);
+    }
     for (int i = 0; i < 2; ++i)
         for (int j = 0; j < 2; ++j) out.avar[i][j] = c.avar[i][j];
     return out;

@@ -78,9 +78,10 @@ enum class FitStatus {
 // cell of 0 with probability 1) avar is Inf on the diagonal and 0 off it.  Entries
 // beyond the doubles are +-Inf; where the Hessian overflows (beta |x|^R near 1e308)
 // it is formed again in counts 2^600 times as large, so that avar keeps the entries
-// that are doubles.  Left: avar(beta, beta) is -Inf or Inf where the variance of
-// ln beta, a difference of terms (ln beta)^2 times larger, loses its digits (beta
-// near 1e308; mpmath gives -3.0e307 for R = 2, beta = 1e308, x = [0.5 2]).  For R <= 1e-300 with beta R near 1, nll and avar are
+// that are doubles, and for exact values alone avar comes then from their Hessian in
+// (ln R, ln beta) in closed form (the way through (ln R, ln s) loses the digits of
+// the variance of ln beta near 1e308).  With cells or censored values there, an
+// entry whose digits cancel may still come out +-Inf.  For R <= 1e-300 with beta R near 1, nll and avar are
 // finite but keep no digit: ln(beta R) is known to 1e-16 and P(a, z) goes from 0 to 1
 // within z/a = 1 +- 1e-150.  For R far beyond 1
 // the terms of the size of R^2 sum z in the information of ln s cancel: they are
