@@ -255,6 +255,7 @@ struct Call {
     std::string same;
     bool has_R = false, has_beta = false;
     double R = 0, beta = 0;
+    bool show_all = false;
     std::vector<ArrayPtr> args;
 };
 
@@ -268,6 +269,8 @@ public:
 
 private:
     void run_call(Call& c);
+    void show_results(const Call& c, const CallOutcome& o, std::string head,
+                      std::vector<std::string> faults);
     void tag(const std::vector<std::string>& t);
     bool driver_result(const Call& c, Result& r, std::string& why) const;
     void report(const std::string& head, const std::vector<std::string>& faults);
@@ -347,6 +350,9 @@ void Runner::line(const std::string& raw, int number) {
                     }
                 } else if (key == "same") {
                     c.same = value;
+                } else if (key == "show") {
+                    if (value != "all") throw SyntaxError("show=all, not show=" + value);
+                    c.show_all = true;
                 } else if (key == "R") {
                     c.has_R = true;
                     c.R = parse_number(value);
@@ -361,6 +367,9 @@ void Runner::line(const std::string& raw, int number) {
                 throw SyntaxError("a call needs expect=, same=, R= or beta=");
             if (c.expect == Call::Expect::Message && (!c.same.empty() || c.has_R || c.has_beta))
                 throw SyntaxError("a refused call has no results to compare");
+            if (c.show_all &&
+                (c.expect == Call::Expect::Driver || !c.same.empty() || c.has_R || c.has_beta))
+                throw SyntaxError("show=all goes with expect=ok or expect=\"MESSAGE\" only");
             run_call(c);
         } else {
             throw SyntaxError("unknown statement " + t[0]);
@@ -454,6 +463,23 @@ const mxArray* scalar_result(const CallOutcome& o, std::size_t i) {
     return &a;
 }
 
+// Faults of the slots of an accepted call that asked for the first `wanted` results:
+// a slot after them written (past_message), arrays created that are not exactly
+// those results.  Returns whether a slot after them was written.
+bool check_slots(const CallOutcome& o, std::size_t wanted, const char* past_message,
+                 std::vector<std::string>& faults) {
+    bool later_written = false;
+    for (std::size_t i = wanted; i < o.slots.size(); ++i)
+        if (o.slots[i] || o.foreign[i]) later_written = true;
+    if (later_written) faults.push_back(past_message);
+    if (o.created != static_cast<int>(wanted))
+        faults.push_back("created " + std::to_string(o.created) + " arrays, not " +
+                         std::to_string(wanted));
+    if (o.unplaced != 0)
+        faults.push_back(std::to_string(o.unplaced) + " created arrays left unplaced");
+    return later_written;
+}
+
 void Runner::run_call(Call& c) {
     std::vector<const mxArray*> args;
     for (const ArrayPtr& a : c.args) args.push_back(a.get());
@@ -490,6 +516,11 @@ void Runner::run_call(Call& c) {
         return;
     }
 
+    if (c.show_all) {
+        show_results(c, o, head, faults);
+        return;
+    }
+
     // Accepted: slot 0 always, slot 1 for two or more results, nothing else.
     const std::size_t wanted = c.nlhs >= 2 ? 2 : 1;
     Result got;
@@ -500,15 +531,8 @@ void Runner::run_call(Call& c) {
     got.R = r ? element(*r, 0) : std::numeric_limits<double>::quiet_NaN();
     got.has_beta = b != nullptr;
     got.beta = b ? element(*b, 0) : 0;
-    bool later_written = false;
-    for (std::size_t i = wanted; i < o.slots.size(); ++i)
-        if (o.slots[i] || o.foreign[i]) later_written = true;
-    if (later_written) faults.push_back("a result slot after the second was written");
-    if (o.created != static_cast<int>(wanted))
-        faults.push_back("created " + std::to_string(o.created) + " arrays, not " +
-                         std::to_string(wanted));
-    if (o.unplaced != 0)
-        faults.push_back(std::to_string(o.unplaced) + " created arrays left unplaced");
+    const bool later_written =
+        check_slots(o, wanted, "a result slot after the second was written", faults);
 
     head += "accepted R=" + hex_double(got.R) +
             " beta=" + (got.has_beta ? hex_double(got.beta) : "-") +
@@ -546,6 +570,45 @@ void Runner::run_call(Call& c) {
         faults.push_back("expected beta=" + hex_double(c.beta));
     results_[c.label] = got;
     report(head, faults);
+}
+
+// The array in a result slot as the script writes an argument, its elements in
+// hexadecimal: "double[2x2](0x1p+0 0x1.8p+0 -0x0p+0 inf)".
+std::string array_text(const mxArray& a) {
+    std::string s = class_name(a.cls);
+    if (a.complex) s += ":complex";
+    if (a.sparse) s += ":sparse";
+    s += "[";
+    for (std::size_t d = 0; d < a.dims.size(); ++d) s += (d ? "x" : "") + std::to_string(a.dims[d]);
+    s += "]";
+    if (a.cls != ClassId::Double || a.complex || a.sparse) return s;
+    s += "(";
+    const std::size_t n = static_cast<std::size_t>(element_count(a));
+    for (std::size_t i = 0; i < n; ++i) s += (i ? " " : "") + hex_double(element(a, i));
+    return s + ")";
+}
+
+// An accepted call whose every result is shown: each of the max(nlhs, 1) slots must
+// hold a full real double array, and no slot after them may be written.
+void Runner::show_results(const Call& c, const CallOutcome& o, std::string head,
+                          std::vector<std::string> faults) {
+    const std::size_t wanted = static_cast<std::size_t>(c.nlhs >= 1 ? c.nlhs : 1);
+    std::string shown;
+    for (std::size_t i = 0; i < wanted; ++i) {
+        const std::string name = "out" + std::to_string(i + 1);
+        const mxArray* a = i < o.slots.size() ? o.slots[i].get() : nullptr;
+        if (a == nullptr) {
+            faults.push_back("slot " + std::to_string(i) + " was not written");
+            shown += " " + name + "=-";
+            continue;
+        }
+        if (a->cls != ClassId::Double || a->complex || a->sparse)
+            faults.push_back("slot " + std::to_string(i) + " holds no full real double array");
+        shown += " " + name + "=" + array_text(*a);
+    }
+    check_slots(o, wanted, "a result slot past nlhs was written", faults);
+    if (c.expect == Call::Expect::Message) faults.push_back("expected \"" + c.message + "\"");
+    report(head + "accepted created=" + std::to_string(o.created) + shown, faults);
 }
 
 }  // namespace

@@ -22,6 +22,8 @@
 //   same=NAME                  accepted, R (and beta where both have it) bit-for-bit
 //                              equal to those of the earlier call NAME
 //   R=NUMBER  beta=NUMBER      accepted, with exactly this value (NaN equals NaN)
+//   show=all                   print every result slot whole, not R and beta (with
+//                              expect=ok or expect="MESSAGE" only)
 //   NAME=ARRAY                 any other key is an argument: prhs[k] is the k-th
 //                              such field of the line, whatever its name
 //
@@ -39,11 +41,15 @@
 // (HEX as hex_double writes it; "beta=-" when one result was asked for):
 //   tag [ID] "TEXT" -> PASS
 //   LABEL: accepted R=HEX beta=HEX|- created=K [slot2=untouched|written] -> PASS
+//   LABEL: accepted created=K out1=ARRAY ... outN=ARRAY -> PASS      (show=all)
 //   LABEL: refused "MESSAGE" err=throw|longjmp created=K -> PASS
 //   LABEL: escaped -> FAIL (a C++ exception left mexFunction[: WHAT])
 //   LABEL: ... -> FAIL (REASON; REASON)
 //   line N: SYNTAX PROBLEM -> FAIL (script error)
 //   summary: N checks, F failed
+// With show=all each of the max(nlhs, 1) slots is printed as an argument is written,
+// its elements in storage order as HEX ("out2=double[2x2](0x1p+0 0x1.8p+0 -0x0p+0
+// inf)"); a slot of another class shows no values, an unwritten one reads "-".
 
 #include <cstdio>
 #include <string>

@@ -9,7 +9,9 @@
 // other line must match its counterpart: the text outside the hexadecimal floating
 // numbers character for character, and each pair of numbers within a bound in units
 // in the last place.  A number printed as NAME=VALUE ("R=0x1.8p+0") has the bound
-// given for NAME; any other number the last, unnamed bound (0 when none is given).
+// given for NAME, and so does each element of an array printed as
+// NAME=CLASS[DIMS](VALUES) ("out1=double[1x2](0x1p+0 0x1.8p+0)"); any other number
+// the last, unnamed bound (0 when none is given).
 // NaN matches NaN; -0 and +0 are one unit apart.
 //
 // The two builds share their sources and their floating-point flags, but not their
@@ -49,6 +51,20 @@ const std::regex number_pattern(
     R"((?:\b([A-Za-z_][A-Za-z0-9_]*)=)?([-+]?\b(?:0[xX][0-9a-fA-F]+(?:\.[0-9a-fA-F]*)?[pP][-+]?[0-9]+|inf|nan)\b))",
     std::regex::icase);
 
+// An array with its elements, as a test host prints a result slot whole.
+const std::regex array_pattern(
+    R"(\b([A-Za-z_][A-Za-z0-9_]*)=[A-Za-z0-9:]+\[[0-9x]*\]\(([^()]*)\))");
+
+// The name of the array whose elements include position i of the line, else empty.
+std::string array_name_at(const std::string& line, std::size_t i) {
+    for (auto it = std::sregex_iterator(line.begin(), line.end(), array_pattern);
+         it != std::sregex_iterator(); ++it) {
+        const std::size_t start = static_cast<std::size_t>(it->position(2));
+        if (i >= start && i < start + static_cast<std::size_t>(it->length(2))) return it->str(1);
+    }
+    return {};
+}
+
 Parsed parse(const std::string& line) {
     Parsed p;
     std::size_t done = 0;
@@ -60,7 +76,8 @@ Parsed parse(const std::string& line) {
         p.shape += '#';
         done = start + static_cast<std::size_t>(m.length(2));
         const std::string text = m.str(2);
-        p.numbers.push_back({m.str(1), text, std::strtod(text.c_str(), nullptr)});
+        const std::string name = m.length(1) ? m.str(1) : array_name_at(line, start);
+        p.numbers.push_back({name, text, std::strtod(text.c_str(), nullptr)});
     }
     p.shape.append(line, done, std::string::npos);
     return p;
@@ -171,7 +188,7 @@ int main(int argc, char** argv) {
                 std::printf(
                     "FAIL: line %zu: %s%s%s against %s, %.0f ulps apart (bound %.0f)\n"
                     "  linux:   %s\n  windows: %s\n",
-                    i + 1, pa.numbers[k].name.c_str(), name.empty() ? "" : "=",
+                    i + 1, pa.numbers[k].name.c_str(), pa.numbers[k].name.empty() ? "" : "=",
                     pa.numbers[k].text.c_str(), pb.numbers[k].text.c_str(), d, w.bound,
                     a[i].c_str(), b[i].c_str());
                 ++failures;
