@@ -303,7 +303,8 @@ double midpoint_correction(double R, double eps, double z, double lambda, bool d
     const double C = eta * A * (A - R + 1);
     if (!derivatives) return std::log1p(C);
     const double Au = A * (1 + lambda), Av = -R * A;
-    const double Auu = Au * (1 + lambda) + A * lambda, Auv = -R * A * (2 + lambda), Avv = squared_times(R, A);
+    const double Auu = Au * (1 + lambda) + A * lambda, Auv = -R * A * (2 + lambda),
+                 Avv = squared_times(R, A);
     const double Cu = eta * (Au * k - A * R), Cv = eta * Av * k;
     const double Cuu = eta * (2 * Au * Au + Auu * k - 2 * Au * R - A * R);
     const double Cuv = eta * (2 * Au * Av + Auv * k - Av * R);
@@ -405,7 +406,7 @@ DataSet data_set(const Observations& obs, bool scale) {
     const double log_unit = k * ln2;
     const bool cells = delta > 0;
     data.delta = cells ? std::ldexp(delta, -k) : 0;
-    data.log_half_delta = !cells                     ? 0
+    data.log_half_delta = !cells                      ? 0
                           : data.delta / 2 >= DBL_MIN ? std::log(data.delta / 2)
                                                       : std::log(delta) - ln2 - log_unit;
     // m scaled from v, with ln |m| where m is below the normal range (0 if it is normal:
@@ -515,8 +516,8 @@ Derivatives log_likelihood(const DataSet& data, double R, double w, bool derivat
         dens.add(e.count, z, lambda, log_R, stirling);
         if (derivatives && z != 0) {
             const double mu = R * e.log_m;
-            const double cz = z < HUGE_VAL || !(e.count > 0) ? e.count * z
-                                                            : std::exp(lambda + std::log(e.count));
+            const double cz =
+                z < HUGE_VAL || !(e.count > 0) ? e.count * z : std::exp(lambda + std::log(e.count));
             exact_z[0] += cz;
             exact_z[1] += cz * mu;
             exact_z[2] += cz * mu * mu;

@@ -129,8 +129,7 @@ TailInA normal_tail(double a, double z, double lambda, bool upper, double f) {
     const double D1 = upper ? -r : r;
     const double ratio = upper ? r - y : -(r + y);  // D2 / D1
     const double D2 = D1 * ratio;
-    return {f, D1 * ya, D2 * ya * ya + D1 * yaa, D1 * yl, 1 + yl * ratio,
-            ratio * ya - 1 / (2 * a)};
+    return {f, D1 * ya, D2 * ya * ya + D1 * yaa, D1 * yl, 1 + yl * ratio, ratio * ya - 1 / (2 * a)};
 }
 
 }  // namespace

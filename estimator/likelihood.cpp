@@ -62,9 +62,7 @@ double inverse_size(double H00, double H01, double H11) {
 constexpr double cancelled = 0x1p-20;  // a sum this much below its terms has lost digits
 
 // Half the binary exponent of x (0 where x is 0 or not finite).
-int half_exponent(double x) {
-    return x != 0 && std::fabs(x) < HUGE_VAL ? std::ilogb(x) / 2 : 0;
-}
+int half_exponent(double x) { return x != 0 && std::fabs(x) < HUGE_VAL ? std::ilogb(x) / 2 : 0; }
 
 // Covariance of (R, beta) and of (ln R, ln beta) at R, w = ln beta (true units) from
 // nll's derivatives d in theta.
@@ -124,7 +122,8 @@ Covariance from_log_var(double l00, double l01, double l11, double R, double w,
     out.avar[0][1] = out.avar[1][0] = Rb < HUGE_VAL ? Rb * l01 : R1 * (b2 * l01);
     out.avar[1][1] = (b1 * l11) * b2;
     for (int i = 0; i < 2; ++i) {
-        for (int j = 0; j < 2; ++j) out.log_var[i][j] = std::ldexp(out.log_var[i][j], -count_exponent);
+        for (int j = 0; j < 2; ++j)
+            out.log_var[i][j] = std::ldexp(out.log_var[i][j], -count_exponent);
     }
     return out;
 }
@@ -150,8 +149,8 @@ Covariance covariance(const Derivatives& d, double R, double w, int count_expone
     const Inverse v = inverse(M00, M01, M11);
     // d(ln R, ln beta)/d theta = [1 0; w -R]
     const double l01 = w * v.i00 - R * v.i01;
-    return from_log_var(v.i00, l01, w * (w * v.i00 - R * v.i01) - R * (w * v.i01 - R * v.i11), R,
-                        w, count_exponent);
+    return from_log_var(v.i00, l01, w * (w * v.i00 - R * v.i01) - R * (w * v.i01 - R * v.i11), R, w,
+                        count_exponent);
 }
 
 bool valid_delta(double delta) { return delta >= 0 && delta < HUGE_VAL; }
@@ -294,8 +293,7 @@ double rate_at(const DataSet& data, double R) {
 // of an estimate x with variance var of ln x, kept on either side of x (where z sd is
 // below the rounding of ln x the exponentials could cross it); 0 and Inf where var is
 // not positive (the likelihood does not fall in that direction), NaN where z is.
-void bounds(double x, double log_x, bool by_factor, double var, double z, double& lo,
-            double& hi) {
+void bounds(double x, double log_x, bool by_factor, double var, double z, double& lo, double& hi) {
     if (!(var > 0) && !std::isnan(z)) {
         lo = 0;
         hi = HUGE_VAL;
@@ -415,8 +413,7 @@ Estimate ggd_fit(const Observations& obs, double alpha) {
         // ln beta in the data set's units; where beta is not a normal double (data
         // near the ends of the range), from the maximum in beta at this R,
         // beta' = sum count / (R sum count m'^R).
-        w = beta >= DBL_MIN && beta < HUGE_VAL ? scaled(std::log(beta), R, k)
-                                               : rate_at(data, R);
+        w = beta >= DBL_MIN && beta < HUGE_VAL ? scaled(std::log(beta), R, k) : rate_at(data, R);
         d = log_likelihood(data, R, w, true);
     } else {
         Point p;

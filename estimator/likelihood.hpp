@@ -29,10 +29,10 @@
 // power of two near the largest of them, so that 1e308 and 5e-324 side by side sum
 // without overflow (a frequency below 2^-1074 of the largest counts as 2^-1074 of it).
 // The work runs on the distinct cells and tails with their summed frequencies, in
-// units of a power of two near the largest magnitude: data c*x give the same R (bit for bit when c is a power of two),
-// beta scaled by c^-R and nll raised by (count of exact values) * ln c; a common factor
-// of the frequencies changes neither R nor beta.  Nothing is kept between calls; calls
-// may run at the same time on different threads.
+// units of a power of two near the largest magnitude: data c*x give the same R (bit for bit when c
+// is a power of two), beta scaled by c^-R and nll raised by (count of exact values) * ln c; a
+// common factor of the frequencies changes neither R nor beta.  Nothing is kept between calls;
+// calls may run at the same time on different threads.
 
 #include <cstddef>
 
@@ -81,8 +81,8 @@ enum class FitStatus {
 // that are doubles, and for exact values alone avar comes then from their Hessian in
 // (ln R, ln beta) in closed form (the way through (ln R, ln s) loses the digits of
 // the variance of ln beta near 1e308).  With cells or censored values there, an
-// entry whose digits cancel may still come out +-Inf.  For R <= 1e-300 with beta R near 1, nll and avar are
-// finite but keep no digit: ln(beta R) is known to 1e-16 and P(a, z) goes from 0 to 1
+// entry whose digits cancel may still come out +-Inf.  For R <= 1e-300 with beta R near 1, nll and
+// avar are finite but keep no digit: ln(beta R) is known to 1e-16 and P(a, z) goes from 0 to 1
 // within z/a = 1 +- 1e-150.  For R far beyond 1
 // the terms of the size of R^2 sum z in the information of ln s cancel: they are
 // left out there (avar at R = 1e12 to 1e-15).
@@ -119,13 +119,13 @@ struct Estimate {
 // kolvar() (no freq) or wkolvar() (with freq, observations of frequency 0 left out)
 // bit for bit; where that beta is 0 or Inf (data near the ends of the doubles) nll,
 // avar and the bounds come from ln beta of the maximum in beta at that R,
-// ln(sum f / (R sum f |x|^R)), in the data's units.  Otherwise Newton steps in (ln R, ln s), cut to at most 1 in each and
-// halved until nll does not rise, from the weighted plain fit of the magnitudes (the
-// cell of 0 at delta/4, censored samples as exact) with R kept in [0.1, 10]; R stays at
-// or below the cap 20; at most 100 steps of at most 40 halvings, NaN counting as no
-// gain.  Status: cap when R is 20, zeros when R < fit_first_trial with exact zeros of
-// non-zero frequency, interior otherwise.  alpha in (0, 1), e.g. 1e-320.  Throws
-// std::bad_alloc when working memory cannot be had; nothing else.
+// ln(sum f / (R sum f |x|^R)), in the data's units.  Otherwise Newton steps in (ln R, ln s), cut to
+// at most 1 in each and halved until nll does not rise, from the weighted plain fit of the
+// magnitudes (the cell of 0 at delta/4, censored samples as exact) with R kept in [0.1, 10]; R
+// stays at or below the cap 20; at most 100 steps of at most 40 halvings, NaN counting as no gain.
+// Status: cap when R is 20, zeros when R < fit_first_trial with exact zeros of non-zero frequency,
+// interior otherwise.  alpha in (0, 1), e.g. 1e-320.  Throws std::bad_alloc when working memory
+// cannot be had; nothing else.
 Estimate ggd_fit(const Observations& obs, double alpha);
 
 // The search's constants, for the words of the front ends.
