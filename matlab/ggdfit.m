@@ -47,6 +47,8 @@ function [phat, pci] = ggdfit(x, varargin)
 %   observed information), so both bounds are positive:
 %   R * exp(-+ z * se(R) / R), se(R) = sqrt(avar(1, 1)), z the upper
 %   alpha/2 quantile of the standard normal distribution; likewise for beta.
+%   Where a variance is not positive (exact zeros drove R towards 0) the
+%   bounds are 0 and Inf; where beta is 0 or Inf its bounds are too.
 %
 %   Arguments:
 %     x          the observations: a real numeric or logical array of any

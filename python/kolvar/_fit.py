@@ -110,7 +110,8 @@ class FitResult:
     ci : ndarray, shape (2, 2)
         The ``100*(1 - alpha)`` % confidence bounds: rows lower and upper, columns
         `R` and `beta` (``ci[:, 0]`` the interval of R), as MATLAB lays them out.
-        NaN where the information is not positive definite (status ``'zeros'``);
+        0 and Inf where a variance is not positive (status ``'zeros'``), 0 or Inf
+        for beta where beta itself lies beyond the doubles;
         at the cap they come from the curvature at R = 20, not of a maximum.
     cov : ndarray, shape (2, 2)
         The covariance of the estimates of (R, beta), the inverse of the observed
