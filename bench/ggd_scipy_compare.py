@@ -2,7 +2,9 @@
 one run: ggdpdf, ggdcdf, ggdcdf(..., 'upper'), ggdinv and ggdrnd against gennorm's
 pdf, cdf, sf, ppf and rvs, at 10^3 and 10^6 elements for R = 0.5, 1.3, 2 and 8
 (beta = 1.7, scipy's scale beta^(-1/R)), with the module's own cost beside them:
-ggdcore called directly on the same arrays (ggdrnd has no op of its own).
+ggdcore called directly on the same arrays (for ggdrnd, op 7 on one trial of randn
+and rand for each element, drawn beforehand: the first round of a block without the
+generators' time).
 
 One octave-cli runs for the whole comparison, driven over a pipe.  The timings of
 a cell alternate between Octave and scipy, round after round, so that both see the
@@ -12,6 +14,7 @@ time.perf_counter: neither includes the pipe.
 
     /usr/bin/python3 bench/ggd_scipy_compare.py --modules build/octave
     /usr/bin/python3 bench/ggd_scipy_compare.py --modules build/octave --sizes 1000 --rounds 3
+    /usr/bin/python3 bench/ggd_scipy_compare.py --modules build/octave --functions ggdrnd
 
 --modules names the folder of the built ggdcore module (build/octave after
 `cmake --build build --target octave_ggdcore`).  The table goes to stdout, in
@@ -37,14 +40,15 @@ SEED = 20261224
 END = "@@ggd_scipy_compare_end"
 
 # name, Octave call, ggdcore call (None: no op), scipy call; x is the sample array,
-# p the probabilities, n their number, R and b the parameters (Octave names).
+# p the probabilities, n their number, R and b the parameters, t and w a randn and a
+# rand column of n (Octave names).
 CALLS = (
     ("ggdpdf", "ggdpdf(x, R, b)", "ggdcore(1, x, R, b)", lambda d: stats.gennorm.pdf(d.x, d.R, scale=d.s)),
     ("ggdcdf", "ggdcdf(x, R, b)", "ggdcore(2, x, R, b)", lambda d: stats.gennorm.cdf(d.x, d.R, scale=d.s)),
     ("ggdcdf upper", "ggdcdf(x, R, b, 'upper')", "ggdcore(3, x, R, b)",
      lambda d: stats.gennorm.sf(d.x, d.R, scale=d.s)),
     ("ggdinv", "ggdinv(p, R, b)", "ggdcore(4, p, R, b)", lambda d: stats.gennorm.ppf(d.p, d.R, scale=d.s)),
-    ("ggdrnd", "ggdrnd(R, b, n, 1)", None,
+    ("ggdrnd", "ggdrnd(R, b, n, 1)", "ggdcore(7, t, w, R, b)",
      lambda d: stats.gennorm.rvs(d.R, scale=d.s, size=d.n, random_state=d.rng)),
 )
 
@@ -100,7 +104,8 @@ class Data:
         path = os.path.join(folder, "data.bin")
         np.concatenate([self.x, self.p]).astype("<f8").tofile(path)
         out = octave.run("f = fopen('%s', 'r'); v = fread(f, [%d 2], 'double', 0, 'ieee-le'); "
-                         "fclose(f); x = v(:, 1); p = v(:, 2); n = %d; R = %r; b = %r;"
+                         "fclose(f); x = v(:, 1); p = v(:, 2); n = %d; R = %r; b = %r; "
+                         "t = randn(n, 1); w = rand(n, 1);"
                          % (path, n, n, R, BETA))
         if out:
             raise RuntimeError("loading the data: " + "\n".join(out))
@@ -134,6 +139,8 @@ def main():
     ap.add_argument("--sizes", type=int, nargs="+", default=[10**3, 10**6])
     ap.add_argument("--shapes", type=float, nargs="+", default=list(SHAPES))
     ap.add_argument("--rounds", type=int, default=5)
+    ap.add_argument("--functions", nargs="+", choices=[c[0] for c in CALLS],
+                    default=[c[0] for c in CALLS], help="the rows to time (all by default)")
     args = ap.parse_args()
 
     octave = Octave(Path(args.modules).resolve())
@@ -143,7 +150,7 @@ def main():
         for n in args.sizes:
             for R in args.shapes:
                 d = Data(n, R, rng, octave, folder)
-                for call in CALLS:
+                for call in (c for c in CALLS if c[0] in args.functions):
                     rows.append((call[0], n, R) + cell(octave, d, call, args.rounds))
     version = octave.run("disp(version())")[0]
     octave.close()

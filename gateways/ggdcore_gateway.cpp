@@ -7,19 +7,28 @@
 //   x = ggdcore(4, p, R, beta)                         quantile
 //   [nlogL, avar] = ggdcore(5, params, x, censoring, freq, delta)
 //   [phat, pci, status, nlogL, avar] = ggdcore(6, x, censoring, freq, delta, alpha)
+//   [x, redo] = ggdcore(7, n, u, R, beta)              draws from trials, one per element
+//   [x, redo] = ggdcore(7, n, u, R, beta, x, redo)     two more trials for each redo(j)
 // The .m callers have checked and converted the values; this gateway checks the
 // types and sizes, so that no array is ever read past its end, every check before
 // any result is created.  Ops 1-4 take each argument with one element or n, the
 // non-scalar ones with the same n, and shape the result like the first non-scalar
-// argument.  The host's error call is made in mexFunction, outside any try block,
+// argument.  Op 7 takes the trials the caller drew from its randn (n) and rand (u): x
+// is a column of numel(n) draws, or x with the elements redo(j) drawn from trials j and
+// numel(redo) + j; redo lists the elements (numbered from 1) whose trials were all
+// rejected, NaN in x, for the next round.  The host's error call is made in mexFunction, outside any try block,
 // with nothing owned on the stack.
 
 #include <mex.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <stdexcept>
+#include <vector>
 
 #include "estimator/distribution.hpp"
 #include "estimator/likelihood.hpp"
@@ -33,7 +42,7 @@ using kolvar_gateway::is_scalar;
 using kolvar_gateway::Shape;
 using kolvar_gateway::shape_of;
 
-constexpr char op_message[] = "ggdcore: the first argument must be an operation code 0 to 6.";
+constexpr char op_message[] = "ggdcore: the first argument must be an operation code 0 to 7.";
 constexpr char arity_message[] = "ggdcore: wrong number of arguments for the operation.";
 constexpr char outputs_message[] = "ggdcore: too many outputs for the operation.";
 constexpr char array_message[] = "ggdcore: the arguments must be real double arrays.";
@@ -47,15 +56,22 @@ constexpr char freq_message[] =
     "ggdcore: freq must be [] or a real double array of numel(x) elements.";
 constexpr char delta_message[] = "ggdcore: delta must be a real double scalar.";
 constexpr char alpha_message[] = "ggdcore: alpha must be a real double scalar.";
+constexpr char trials_message[] =
+    "ggdcore: n and u must be real double arrays of one trial for each element of x, "
+    "or two for each element of redo.";
+constexpr char redo_message[] =
+    "ggdcore: x must be a real double array and redo real double element numbers of x.";
 constexpr char too_long_message[] = "ggdcore: an argument has too many elements.";
 constexpr char no_memory_message[] = "ggdcore: not enough memory for the working arrays.";
 
-enum Op { OP_CONSTANTS, OP_PDF, OP_CDF, OP_SF, OP_INV, OP_LIKE, OP_FIT, OP_COUNT };
+enum Op { OP_CONSTANTS, OP_PDF, OP_CDF, OP_SF, OP_INV, OP_LIKE, OP_FIT, OP_RND, OP_COUNT };
 enum { IN_OP };
 
-// Arguments (the op included) and most results of each op.
-constexpr int op_inputs[OP_COUNT] = {1, 4, 4, 4, 4, 6, 6};
-constexpr int op_outputs[OP_COUNT] = {1, 1, 1, 1, 1, 2, 5};
+// Fewest and most arguments (the op included) and most results of each op (op 7
+// takes 5 or 7).
+constexpr int op_least_inputs[OP_COUNT] = {1, 4, 4, 4, 4, 6, 6, 5};
+constexpr int op_most_inputs[OP_COUNT] = {1, 4, 4, 4, 4, 6, 6, 7};
+constexpr int op_outputs[OP_COUNT] = {1, 1, 1, 1, 1, 2, 5, 2};
 
 // Elements of an array, or -1 when rows * cols does not fit the element counts
 // (std::size_t) of the kernels.
@@ -234,18 +250,84 @@ const char* fit(int nlhs, mxArray* plhs[], const mxArray* prhs[]) {
     return nullptr;
 }
 
+// A parameter of op 7: a real double array of 1 or m elements.
+bool read_parameter(const mxArray* a, std::int64_t m, Column& p) {
+    if (!is_real_double(a)) return false;
+    const std::int64_t count = element_count(shape_of(a));
+    if (count != 1 && count != m) return false;
+    p = {mxGetPr(a), static_cast<std::size_t>(count)};
+    return true;
+}
+
+// [x, redo] = ggdcore(7, n, u, R, beta) or ggdcore(7, n, u, R, beta, x, redo)
+const char* draws(int nlhs, int nrhs, mxArray* plhs[], const mxArray* prhs[]) {
+    enum { IN_N = 1, IN_U, IN_R, IN_BETA, IN_X, IN_REDO, IN_END };
+    enum { OUT_X, OUT_REDO };
+    if (nrhs != IN_X && nrhs != IN_END) return arity_message;  // x and redo both or neither
+    const mxArray* n = prhs[IN_N];
+    const mxArray* u = prhs[IN_U];
+    if (!is_real_double(n) || !is_real_double(u)) return trials_message;
+    const std::int64_t trials = element_count(shape_of(n));
+    if (trials < 0 || element_count(shape_of(u)) != trials) return trials_message;
+    const bool again = nrhs > IN_X;
+    Shape result = {trials, 1};
+    std::int64_t k = trials;
+    if (again) {
+        const mxArray* x = prhs[IN_X];
+        const mxArray* redo = prhs[IN_REDO];
+        if (!is_real_double(x) || !is_real_double(redo)) return redo_message;
+        result = shape_of(x);
+        k = element_count(shape_of(redo));
+        if (element_count(result) < 0 || k < 0) return too_long_message;
+        if (trials / 2 != k || trials % 2 != 0) return trials_message;
+        const double m = static_cast<double>(element_count(result));
+        const double* e = mxGetPr(redo);
+        for (std::int64_t j = 0; j < k; ++j)
+            if (!(e[j] >= 1 && e[j] <= m && e[j] == std::floor(e[j]))) return redo_message;
+    }
+    const std::int64_t m = element_count(result);
+    Column R, beta;
+    if (!read_parameter(prhs[IN_R], m, R) || !read_parameter(prhs[IN_BETA], m, beta))
+        return size_message;
+
+    std::vector<std::size_t> target;
+    try {
+        target.resize(static_cast<std::size_t>(k));
+    } catch (const std::bad_alloc&) {
+        return no_memory_message;
+    } catch (const std::length_error&) {
+        return no_memory_message;
+    }
+    for (std::int64_t j = 0; j < k; ++j)
+        target[j] = again ? static_cast<std::size_t>(mxGetPr(prhs[IN_REDO])[j]) - 1
+                          : static_cast<std::size_t>(j);
+    plhs[OUT_X] = create(result.rows, result.cols);
+    double* const x = mxGetPr(plhs[OUT_X]);
+    if (again) std::copy_n(mxGetPr(prhs[IN_X]), m, x);
+    const std::size_t left =
+        kolvar_estimator::ggd_trials(mxGetPr(n), mxGetPr(u), R, beta, again ? 2 : 1,
+                                     target.data(), static_cast<std::size_t>(k), x);
+    if (nlhs > OUT_REDO) {
+        plhs[OUT_REDO] = create(static_cast<std::int64_t>(left), 1);
+        double* const redo = mxGetPr(plhs[OUT_REDO]);
+        for (std::size_t j = 0; j < left; ++j) redo[j] = static_cast<double>(target[j] + 1);
+    }
+    return nullptr;
+}
+
 // Runs one call up to the point of reporting: the message that refuses it, or
 // nullptr when the results are stored.  Owns nothing when it returns.
 const char* run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     if (nrhs < 1) return op_message;
     const Op op = read_op(prhs[IN_OP]);
     if (op == OP_COUNT) return op_message;
-    if (nrhs != op_inputs[op]) return arity_message;
+    if (nrhs < op_least_inputs[op] || nrhs > op_most_inputs[op]) return arity_message;
     if (nlhs > op_outputs[op]) return outputs_message;
     switch (op) {
         case OP_CONSTANTS: return constants(plhs);
         case OP_LIKE: return likelihood(nlhs, plhs, prhs);
         case OP_FIT: return fit(nlhs, plhs, prhs);
+        case OP_RND: return draws(nlhs, nrhs, plhs, prhs);
         default: return elementwise(op, plhs, prhs);
     }
 }

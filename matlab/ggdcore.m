@@ -1,9 +1,9 @@
 function varargout = ggdcore(varargin)
 % GGDCORE  Compiled numerics of the exponential-power distribution functions.
-%   ggdcore is the module behind ggdpdf, ggdcdf, ggdinv, ggdlike and ggdfit;
-%   call those instead: they check and convert the arguments, which ggdcore
-%   takes only as real double arrays, and say what is wrong in their own
-%   words.  Its operations, by their code in the first argument:
+%   ggdcore is the module behind ggdpdf, ggdcdf, ggdinv, ggdrnd, ggdlike and
+%   ggdfit; call those instead: they check and convert the arguments, which
+%   ggdcore takes only as real double arrays, and say what is wrong in their
+%   own words.  Its operations, by their code in the first argument:
 %     v = ggdcore(0)                   the cap 20 and the first trial 0.05
 %                                      of the fit's search for R
 %     y = ggdcore(1, x, R, beta)       density
@@ -12,6 +12,12 @@ function varargout = ggdcore(varargin)
 %     x = ggdcore(4, p, R, beta)       quantile
 %     [nlogL, avar] = ggdcore(5, params, x, censoring, freq, delta)
 %     [phat, pci, status, nlogL, avar] = ggdcore(6, x, censoring, freq, delta, alpha)
+%     [x, redo] = ggdcore(7, n, u, R, beta)
+%     [x, redo] = ggdcore(7, n, u, R, beta, x, redo)
+%                                      ggdrnd's trials: n from randn, u from
+%                                      rand, one for each draw, or two for each
+%                                      element redo(j) of x; redo lists the
+%                                      draws still rejected (NaN in x)
 %   status: 0 an interior maximum, 1 R at the cap, 2 exact zeros drove R
 %   towards 0, 3 nothing to fit.
 %

@@ -1,4 +1,4 @@
-function r = ggdrnd(R, beta, varargin)
+function r = ggdrnd(R, beta, m, n, varargin)
 % GGDRND  Random draws from the exponential-power distribution.
 %   r = ggdrnd(R, beta)
 %   r = ggdrnd(R, beta, m)
@@ -17,9 +17,11 @@ function r = ggdrnd(R, beta, varargin)
 %   and one rand value per trial and accepts more than 95 % of the trials;
 %   for a < 1 it draws G of shape a + 1 and multiplies by U^(1/a), U = rand.
 %   G is kept in logarithms, so that a tiny G does not underflow to 0.  The
-%   sign is rand < 1/2.  Only rand and randn are called, in a fixed order:
+%   sign comes from the trial's uniform.  Only rand and randn are called, in
+%   a fixed order, the same for scalar parameters and arrays of them:
 %   rand('state', s) and randn('state', s) in Octave, or rng(s) in MATLAB,
-%   make the draws reproducible.
+%   make the draws reproducible.  The trials are tested and transformed by
+%   the compiled module ggdcore.
 %
 %   Arguments:
 %     R     the exponent, real array; valid where 0 < R < Inf.
@@ -33,6 +35,7 @@ function r = ggdrnd(R, beta, varargin)
 %     ggdrnd: R and beta must be of common size or scalars.
 %     ggdrnd: dimensions must be non-negative whole numbers.
 %     ggdrnd: R and beta must be scalars or of the size of the result.
+%     ggdrnd: rand and randn gave no accepted trial in 64 rounds.
 %
 %   Example:
 %     randn('state', 1); rand('state', 1);   % in MATLAB: rng(1)
@@ -40,12 +43,31 @@ function r = ggdrnd(R, beta, varargin)
 %     [mean(r), var(r)]                      % near 0 and 120, ggdstat(0.5, 1)
 %
 %   See also GGDPDF, GGDCDF, GGDSTAT, GGDFIT, RAND, RANDN.
+% Scalar real double parameters, valid, and two whole sizes m, n (at most
+% 2^24 draws, which memory holds, and neither size beyond): nothing to check or convert further, in few
+% calls, since each call costs the interpreter microseconds.  Any other call
+% takes the checked path below.  1.7976931348623157e308 is realmax.
+if nargin == 4 && isscalar(R) && isscalar(beta) && isscalar(m) && isscalar(n)
+  p = [R beta m n];  % double only when all four are (or logical: hence p(k) below)
+  if isa(p, 'double') && isreal(p) && ~issparse(p) && p(1) > 0 ...
+     && p(1) <= 1.7976931348623157e308 && p(2) > 0 && p(2) <= 1.7976931348623157e308 ...
+     && p(3) >= 0 && p(4) >= 0 && p(3) <= 2^24 && p(4) <= 2^24 ...
+     && p(3) * p(4) <= 2^24 && p(3) == fix(p(3)) && p(4) == fix(p(4))
+    r = reshape(draws(p(1), p(2), p(3) * p(4)), p(3), p(4));
+    return
+  end
+end
 if nargin < 2
   ggd_usage('ggdrnd');
 end
 [cls, sz] = ggd_common_size('ggdrnd', {'R', 'beta'}, R, beta);
 if nargin > 2
-  dims = result_size(varargin);
+  if nargin == 3
+    dims = {m};
+  else
+    dims = [{m, n} varargin];
+  end
+  dims = result_size(dims);
   if ~(isscalar(R) && isscalar(beta)) && ~isequal(sz, dims)
     error('ggdrnd:SizeMismatch', ['ggdrnd: R and beta must be scalars or %s arrays ' ...
           'for a %s result, not %s; pass scalars or arrays of the size asked for.'], ...
@@ -129,85 +151,42 @@ end
 
 function x = draws(R, beta, m)
 % m draws (a column) for valid R and beta (scalars or m-columns), in blocks of
-% at most 2^16, whose working arrays stay in the processor's cache.
+% at most 2^16, whose working arrays stay in the processor's cache.  In a
+% block, one trial (randn, rand) for each element, then two for each rejected
+% one until every element has a draw; ggdcore(7, ...) tests the trials and
+% transforms the accepted ones (the help: the method).  The squeeze alone
+% accepts nine tenths of the trials for any shape, so that a round rarely
+% leaves any element: 64 rounds fail only when rand and randn do not draw
+% uniform and normal numbers.  For a = 1/R < 1 (R > 1) the draw is then
+% multiplied by U = rand, X = (G(a + 1)/beta)^(1/R) * U.
 block = 65536;
-if m <= block
-  x = block_draws(R, beta, m);
+if m > block
+  x = zeros(m, 1);
+  for first = 1:block:m
+    k = first:min(first + block - 1, m);
+    x(k) = draws(at(R, k), at(beta, k), numel(k));
+  end
   return
 end
-x = zeros(m, 1);
-for first = 1:block:m
-  k = first:min(first + block - 1, m);
-  x(k) = block_draws(at(R, k), at(beta, k), numel(k));
-end
-end
-
-function x = block_draws(R, beta, m)
-% Marsaglia and Tsang's method: for the shape b of the gamma variate, with
-% d = b - 1/3 and c = 1/sqrt(9*d), a trial of a standard normal n and a
-% uniform u gives the variate d*(1 + c*n)^3 when accepted.  For a = 1/R < 1,
-% b = a + 1 and G(a) = G(b)*U^(1/a) for another uniform U, so that
-% X = (G/beta)^(1/R) = (G(b)/beta)^(1/R) * U.  For R below about 5.6e-309,
-% 1/R and d are Inf, and so is every draw.
-boost = R > 1;
-d = 1 ./ R - 1/3 + boost;
-c = 1 ./ sqrt(9 * d);
-n = randn(m, 1);
-u = rand(m, 1);
-% The squeeze first, on every trial: it needs no logarithms.
-q = 1 - 0.0331 * (n .* n) .^ 2;
-negative = 2 * u < q;
-redo = find(~(u < q));
-if ~isempty(redo)
-  [ok, negative(redo)] = accepted(n(redo), u(redo), at(c, redo), at(d, redo));
-  redo = redo(~ok);
-end
+[x, redo] = ggdcore(7, randn(m, 1), rand(m, 1), R, beta);
+rounds = 0;
 while ~isempty(redo)
-  % Two fresh trials for each rejected element, the second for when the first
-  % fails too; the squeeze alone accepts nine tenths of the trials for any d,
-  % so that a round rarely leaves any.
-  k = numel(redo);
-  both = [redo; redo];
-  nr = randn(2 * k, 1);
-  [ok, neg] = accepted(nr, rand(2 * k, 1), at(c, both), at(d, both));
-  take = [ok(1:k); ok(k + 1:end) & ~ok(1:k)];
-  n(both(take)) = nr(take);
-  negative(both(take)) = neg(take);
-  redo = redo(~(ok(1:k) | ok(k + 1:end)));
+  rounds = rounds + 1;
+  if rounds > 64
+    error('ggdrnd:Generator', ['ggdrnd: rand and randn gave no accepted trial ' ...
+          'in 64 rounds; they do not draw uniform and normal numbers.']);
+  end
+  k = 2 * numel(redo);
+  [x, redo] = ggdcore(7, randn(k, 1), rand(k, 1), R, beta, x, redo);
 end
-% log(G(b)) = log(d) + 3*log(1 + c*n); in logarithms, so that G/beta may lie
-% beyond the doubles while X does not.
-x = exp((log(d) - log(beta) + 3 * log(1 + c .* n)) ./ R);
 if isscalar(R)
-  if boost
+  if R > 1
     x = x .* rand(m, 1);
   end
 else
-  k = find(boost);
+  k = find(R > 1);
   x(k) = x(k) .* rand(numel(k), 1);
 end
-x = x .* (1 - 2 * negative);
-end
-
-function [ok, negative] = accepted(n, u, c, d)
-% Marsaglia and Tsang's acceptance of the trials (n, u), and a fair sign for
-% each accepted one.  The squeeze u < q = 1 - 0.0331*n^4 accepts most; the
-% other trials are accepted when t = c*n > -1 and
-%   log(u) < bound = n^2/2 + d*(1 - v + log(v)),   v = (1 + t)^3,
-% with 1 - v + log(v) = 3*log1p(t) - t*(3 + t*(3 + t)), which keeps its digits
-% for small t (large d); bound is NaN for d = Inf, where only the squeeze
-% accepts.  Given n and acceptance, u is uniform below q when squeezed, else
-% between max(q, 0) and min(1, exp(bound)): the lower half of that range gives
-% the sign, independently of the variate, which depends on n alone.
-q = 1 - 0.0331 * (n .* n) .^ 2;
-squeezed = u < q;
-% t <= -1 is clipped to -1 (bound -Inf, a rejection), where log1p would be complex.
-t = max(c .* n, -1);
-bound = n .* n / 2 + d .* (3 * log1p(t) - t .* (3 + t .* (3 + t)));
-ok = squeezed | t > -1 & log(u) < bound;
-top = min(exp(bound), 1);
-top(squeezed) = q(squeezed);
-negative = 2 * u < max(q, 0) .* ~squeezed + top;
 end
 
 %!test  % Kolmogorov-Smirnov test against the exact cdf, 1e5 draws each
@@ -235,6 +214,12 @@ end
 %!   randn('state', 5); rand('state', 5);
 %!   assert(ggdrnd(R * ones(70000, 1), 1.5), a);
 %! end
+
+%!test  % the checked path (sizes as one vector) and the fast one make the same calls
+%! randn('state', 11); rand('state', 11);
+%! a = ggdrnd(8, 0.5, [300 2]);
+%! randn('state', 11); rand('state', 11);
+%! assert(ggdrnd(8, 0.5, 300, 2), a);
 
 %!test  % the limits of R: every draw Inf below R = 5.6e-309, uniform on [-1, 1] as R grows
 %! assert(abs(ggdrnd(1e-309, 1, 1, 100)), Inf(1, 100));

@@ -7,7 +7,7 @@ if isempty(d) || ~exist(fullfile(d, 'ggdcore.mex'), 'file')
 end
 addpath(d);
 
-op = 'ggdcore: the first argument must be an operation code 0 to 6.';
+op = 'ggdcore: the first argument must be an operation code 0 to 7.';
 arity = 'ggdcore: wrong number of arguments for the operation.';
 outputs = 'ggdcore: too many outputs for the operation.';
 arrays = 'ggdcore: the arguments must be real double arrays.';
@@ -18,12 +18,15 @@ cens = 'ggdcore: censoring must be [] or a real double array of numel(x) element
 freq = 'ggdcore: freq must be [] or a real double array of numel(x) elements.';
 delta = 'ggdcore: delta must be a real double scalar.';
 alpha = 'ggdcore: alpha must be a real double scalar.';
+trials = ['ggdcore: n and u must be real double arrays of one trial for each element ' ...
+          'of x, or two for each element of redo.'];
+redo = 'ggdcore: x must be a real double array and redo real double element numbers of x.';
 
 x = [-1.5; 0.25; 2];
 % label, results asked for, arguments, message
 refused = {
   'no argument',            1, {},                                  op
-  'op 7',                   1, {7},                                 op
+  'op 8',                   1, {8},                                 op
   'op 1.5',                 1, {1.5},                               op
   'op as text',             1, {'1', 1, 1, 1},                      op
   'op single',              1, {single(1), 1, 1, 1},                op
@@ -31,9 +34,20 @@ refused = {
   'op 0 with an argument',  1, {0, 1},                              arity
   'op 1 with two',          1, {1, 1, 1},                           arity
   'op 5 with five',         1, {5, [1 1], x, [], []},               arity
+  'op 7 with six',          1, {7, x, x, 1, 1, x},                  arity
   'op 1, two results',      2, {1, x, 1, 1},                        outputs
   'op 5, three results',    3, {5, [1 1], x, [], [], 0},            outputs
   'op 6, six results',      6, {6, x, [], [], 0, 0.05},             outputs
+  'op 7, three results',    3, {7, x, x, 1, 1},                     outputs
+  'u shorter than n',       1, {7, x, x(1:2), 1, 1},                trials
+  'single n',               1, {7, single(x), x, 1, 1},             trials
+  'one trial for a redo',   1, {7, x, x, 1, 1, x, [1; 2; 3]},       trials
+  'redo beyond x',          1, {7, [x; x], [x; x], 1, 1, x, [1; 2; 4]}, redo
+  'redo 0',                 1, {7, [x; x], [x; x], 1, 1, x, [1; 0; 2]}, redo
+  'redo 1.5',               1, {7, [1 2], [1 2], 1, 1, x, 1.5},     redo
+  'redo logical',           1, {7, [1 2], [1 2], 1, 1, x, true},    redo
+  'R of 2 for 3 draws',     1, {7, x, x, [1 2], 1},                 sizes
+  'beta of 3 for a redo of x(1:2)', 1, {7, [1 2], [1 2], 1, x, x(1:2), 1}, sizes
   'single x',               1, {1, single(x), 1, 1},                arrays
   'complex R',              1, {2, x, 1i, 1},                       arrays
   'sparse beta',            1, {3, x, 1, sparse(1)},                arrays
@@ -97,6 +111,20 @@ for f = 1:3
 end
 check(rel(ggdcore(4, quantile(:, 1), quantile(:, 2), quantile(:, 3)), quantile(:, 4)) < 1e-12, ...
       'op 4 against mpmath');
+
+% Op 7: the trials (n, u) of the squeeze (u < 1 - 0.0331 n^4) are accepted, with
+% the draw (d (1 + c n)^3 / beta)^(1/R), d = 1/R - 1/3 (R <= 1), c = 1/sqrt(9 d),
+% negative when 2 u < 1 - 0.0331 n^4; a trial with c n <= -1 is rejected.  For R = 1:
+% d = 2/3, c = 1/sqrt(6).
+c = 1 / sqrt(6);
+[y, left] = ggdcore(7, [0.5; -3; 1], [0.9; 0.5; 0.1], 1, 2);
+check(isequal(size(y), [3 1]) && isequal(left, 2) && isnan(y(2)), 'op 7 rejection');
+want = (2/3) * (1 + c * [0.5; 1]) .^ 3 / 2 .* [1; -1];
+check(rel(y([1 3]), want) < 1e-15, 'op 7 draws');
+[y, left] = ggdcore(7, [-3; 1], [0.5; 0.1], 1, 2, y, left);
+check(isempty(left) && rel(y(2), -(2/3) * (1 + c) ^ 3 / 2) < 1e-15, 'op 7 second trial');
+[y, left] = ggdcore(7, zeros(0, 1), zeros(0, 1), 1, 1);
+check(isequal(size(y), [0 1]) && isempty(left), 'op 7 empty');
 
 % The likelihood and the fit: results of the documented shapes.
 [nlogL, avar] = ggdcore(5, [2 1], x, [], [], 0);
