@@ -233,6 +233,24 @@ end
 %! assert(all(x ~= 0 & isfinite(x)));
 %! assert(all(abs(x) < 1.5));
 
+%!test  % a randn whose trials are never accepted: an error after 64 rounds, not a hang
+%! d = tempname();
+%! mkdir(d);
+%! f = fopen(fullfile(d, 'randn.m'), 'w');
+%! fprintf(f, 'function x = randn(m, n)\nx = 100 * ones(m, n);\nend\n');
+%! fclose(f);
+%! addpath(d);
+%! try
+%!   ggdrnd(2, 1, 10, 1);
+%!   id = '';
+%! catch err
+%!   id = err.identifier;
+%! end
+%! rmpath(d);
+%! delete(fullfile(d, 'randn.m'));
+%! rmdir(d);
+%! assert(id, 'ggdrnd:Generator');
+
 %!assert (size(ggdrnd(1, 1)), [1 1])
 %!assert (size(ggdrnd(1, 1, 3)), [3 3])
 %!assert (size(ggdrnd(1, 1, 2, 3, 4)), [2 3 4])
