@@ -44,16 +44,19 @@ function r = ggdrnd(R, beta, m, n, varargin)
 %
 %   See also GGDPDF, GGDCDF, GGDSTAT, GGDFIT, RAND, RANDN.
 % Scalar real double parameters, valid, and two whole sizes m, n (at most
-% 2^24 draws, which memory holds, and neither size beyond): nothing to check or convert further, in few
-% calls, since each call costs the interpreter microseconds.  Any other call
-% takes the checked path below.  1.7976931348623157e308 is realmax.
+% 2^24 draws, which memory holds, and neither size beyond): nothing to check or
+% convert further.  Each call and each indexing costs the interpreter
+% microseconds, the comparisons of scalars a fraction of one: hence the tests on
+% R, beta, m, n themselves, and p only for the class (double when all four are
+% double or logical; p(1), p(2) are then double).  Any other call takes the
+% checked path below.  1.7976931348623157e308 is realmax.
 if nargin == 4 && isscalar(R) && isscalar(beta) && isscalar(m) && isscalar(n)
-  p = [R beta m n];  % double only when all four are (or logical: hence p(k) below)
-  if isa(p, 'double') && isreal(p) && ~issparse(p) && p(1) > 0 ...
-     && p(1) <= 1.7976931348623157e308 && p(2) > 0 && p(2) <= 1.7976931348623157e308 ...
-     && p(3) >= 0 && p(4) >= 0 && p(3) <= 2^24 && p(4) <= 2^24 ...
-     && p(3) * p(4) <= 2^24 && p(3) == fix(p(3)) && p(4) == fix(p(4))
-    r = reshape(draws(p(1), p(2), p(3) * p(4)), p(3), p(4));
+  p = [R beta m n];
+  if isa(p, 'double') && isreal(p) && ~issparse(p) && R > 0 ...
+     && R <= 1.7976931348623157e308 && beta > 0 && beta <= 1.7976931348623157e308 ...
+     && m >= 0 && n >= 0 && m <= 2^24 && n <= 2^24 && m * n <= 2^24 ...
+     && m == fix(m) && n == fix(n)
+    r = reshape(draws(p(1), p(2), m * n), m, n);
     return
   end
 end
@@ -169,15 +172,16 @@ if m > block
   return
 end
 [x, redo] = ggdcore(7, randn(m, 1), rand(m, 1), R, beta);
+k = 2 * numel(redo);
 rounds = 0;
-while ~isempty(redo)
+while k > 0
   rounds = rounds + 1;
   if rounds > 64
     error('ggdrnd:Generator', ['ggdrnd: rand and randn gave no accepted trial ' ...
           'in 64 rounds; they do not draw uniform and normal numbers.']);
   end
-  k = 2 * numel(redo);
   [x, redo] = ggdcore(7, randn(k, 1), rand(k, 1), R, beta, x, redo);
+  k = 2 * numel(redo);
 end
 if isscalar(R)
   if R > 1
