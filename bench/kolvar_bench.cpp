@@ -131,7 +131,7 @@ const Profile& profile(const Samples& s) {
         }
         // The bracket search evaluates at 0.05 * 1.6180339887^k, computed by repeated
         // multiplication; the root finder's points are the ones that follow.
-        double trial = kolvar_estimator::first_trial;
+        double trial = kolvar_estimator::fit_first_trial;
         for (double R : p.log.all) {
             if (R != trial) break;
             ++p.search_passes;

@@ -18,6 +18,11 @@ constexpr double default_tolerance = 0x1p-52;
 // Most samples the drivers take: their count is a signed 32-bit integer.
 constexpr int max_samples = INT_MAX;
 
+// The exponents of the search: the first trial, and the cap, which bounds the search
+// and is the estimate when the likelihood still rises at the last trial below it.
+constexpr double fit_first_trial = 0.05;
+constexpr double fit_cap = 20;
+
 }  // namespace kolvar_estimator
 
 // Both are scale-free, as the model is: R is the same for the samples c*x, and for

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <optional>
 
+#include "estimator/drivers.hpp"
 #include "numerics/zeroin.hpp"
 
 namespace kolvar_estimator {
@@ -30,9 +31,7 @@ struct Eval {
     double S1;
 };
 
-constexpr double first_trial = 0.05;
 constexpr double growth = 1.6180339887;  // the golden ratio to ten decimals, as that literal
-constexpr double cap = 20;
 
 // A fit: the estimate R, its rate beta, and whether every pass of the fit stayed
 // within the range of doubles (see in_range).
@@ -57,7 +56,7 @@ inline bool normal_sum(double s) {
 // them overflowed.
 inline bool in_range(const Eval& e, double R, double count) {
     if (!normal_sum(e.S0) || !std::isfinite(e.S1)) return false;
-    return !(R >= first_trial && count > 0 && e.S0 > 0) || std::isfinite(e.value);
+    return !(R >= fit_first_trial && count > 0 && e.S0 > 0) || std::isfinite(e.value);
 }
 
 // The fit as it stands: bracket search, root finder, rate.
@@ -76,7 +75,7 @@ Fit fit(const D& data, double tol) {
     double lower = 0;
     Eval f_lower{};
     bool lower_known = false;
-    double c = first_trial;
+    double c = fit_first_trial;
     Eval f_c{};
     for (;;) {
         f_c = evaluate(c);
@@ -85,15 +84,15 @@ Fit fit(const D& data, double tol) {
         f_lower = f_c;
         lower_known = true;
         c = c * growth;
-        if (!(c < cap)) break;
+        if (!(c < fit_cap)) break;
     }
 
     double R;
     double sum;
     // The test that ended the search above: no positive value below 20, the estimate
     // is the cap.  (No trial exponent is exactly 20.)
-    if (!(c < cap)) {
-        R = cap;
+    if (!(c < fit_cap)) {
+        R = fit_cap;
         sum = data.S0(R);
         in_range_so_far = in_range_so_far && normal_sum(sum);
     } else {

@@ -36,6 +36,8 @@
 
 #include <cstddef>
 
+#include "estimator/drivers.hpp"  // fit_cap, fit_first_trial
+
 namespace kolvar_estimator {
 
 // The observations of one likelihood or fit.  Only the first n elements of each
@@ -127,9 +129,5 @@ struct Estimate {
 // interior otherwise.  alpha in (0, 1), e.g. 1e-320.  Throws std::bad_alloc when working memory
 // cannot be had; nothing else.
 Estimate ggd_fit(const Observations& obs, double alpha);
-
-// The search's constants, for the words of the front ends.
-constexpr double fit_cap = 20;            // largest exponent; reported when no maximum is below
-constexpr double fit_first_trial = 0.05;  // smallest trial exponent of the search
 
 }  // namespace kolvar_estimator
