@@ -482,7 +482,7 @@ struct Densities {
 // one difference of terms of the size of the counts, which tends to -Inf with R
 // unless beta R is near 1.
 constexpr double huge_a = 0x1p1000;
-constexpr double half_ln_2pi = 0x1.d67f1c864beb5p-1;  // 0.91893853320467274
+using kolvar_numerics::half_ln_2pi;
 
 }  // namespace
 

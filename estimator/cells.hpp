@@ -22,10 +22,11 @@
 #include <vector>
 
 #include "estimator/likelihood.hpp"
+#include "numerics/constants.hpp"
 
 namespace kolvar_estimator {
 
-constexpr double ln2 = 0x1.62e42fefa39efp-1;  // 0.6931471805599453
+using kolvar_numerics::ln2;
 
 // Observations of one kind: magnitude m (scaled), ln m, frequency.  Cells and tails
 // are distinct magnitudes, sorted, with their summed frequencies; exact values stay

@@ -41,6 +41,7 @@
 #include <cstddef>
 #include <limits>
 
+#include "numerics/constants.hpp"
 #include "numerics/special.hpp"
 
 namespace kolvar_estimator {
@@ -52,10 +53,10 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double smallest_normal = std::numeric_limits<double>::min();
 constexpr double largest = std::numeric_limits<double>::max();
-constexpr double ln2 = 0.69314718055994530942;          // 0x1.62e42fefa39efp-1
-constexpr double half_ln_2pi = 0.91893853320467274178;  // ln(2 pi)/2
+using kolvar_numerics::half_ln_2pi;
+using kolvar_numerics::inv_sqrt2;
+using kolvar_numerics::ln2;
 constexpr double inv_sqrt_pi = 0.56418958354775628695;  // 1/sqrt(pi)
-constexpr double inv_sqrt2 = 0.70710678118654752440;    // 1/sqrt(2)
 constexpr double tiny_z = 0x1p-30;       // below it P(a, z) from two terms of its series
 constexpr double tiny_shape = 0x1p-960;  // a0: below it Q(a, z) scales with a
 constexpr double large_shape = 1e6;      // above it the uniform expansion

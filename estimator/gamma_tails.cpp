@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "numerics/constants.hpp"
 #include "numerics/psi.hpp"
 #include "numerics/special.hpp"
 
@@ -103,9 +104,9 @@ double inverse_mills(double y) {
         const double u = 1 / (y * y);
         return y + (1 - u * (2 - 10 * u)) / y;
     }
-    constexpr double sqrt_half = 0x1.6a09e667f3bcdp-1;  // 1/sqrt(2)
+    using kolvar_numerics::inv_sqrt2;
     constexpr double sqrt_2pi = 0x1.40d931ff62705p+1;   // sqrt(2 pi)
-    return std::exp(-y * y / 2) / sqrt_2pi / (std::erfc(y * sqrt_half) / 2);
+    return std::exp(-y * y / 2) / sqrt_2pi / (std::erfc(y * inv_sqrt2) / 2);
 }
 
 // Beyond this a the series and the fraction would need far more than most_terms
