@@ -68,11 +68,11 @@ inline bool read_vector_length(const mxArray* a, std::int64_t& length) {
     return true;
 }
 
-// The tolerance argument: a real double with exactly one element, whose value is
-// taken as stored.  False when t does not qualify.
-inline bool read_tolerance(const mxArray* t, double& tol) {
-    if (!is_real_double(t) || !is_scalar(shape_of(t))) return false;
-    tol = mxGetPr(t)[0];
+// A real double with exactly one element (the tolerance TOL, a grid step, an
+// alpha), whose value is taken as stored.  False when a does not qualify.
+inline bool read_scalar(const mxArray* a, double& value) {
+    if (!is_real_double(a) || !is_scalar(shape_of(a))) return false;
+    value = mxGetPr(a)[0];
     return true;
 }
 
@@ -130,7 +130,7 @@ inline const char* run(const Module& m, int nlhs, mxArray* plhs[], int nrhs,
         weights = mxGetPr(prhs[IN_G]);
     }
 
-    if (nrhs > in_tol && !read_tolerance(prhs[in_tol], tol)) return say.tolerance;
+    if (nrhs > in_tol && !read_scalar(prhs[in_tol], tol)) return say.tolerance;
 
     create_results(nlhs, plhs);
 

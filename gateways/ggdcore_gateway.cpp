@@ -13,11 +13,11 @@
 // types and sizes, so that no array is ever read past its end, every check before
 // any result is created.  Ops 1-4 take each argument with one element or n, the
 // non-scalar ones with the same n, and shape the result like the first non-scalar
-// argument.  Op 7 takes the trials the caller drew from its randn (n) and rand (u): x
-// is a column of numel(n) draws, or x with the elements redo(j) drawn from trials j and
-// numel(redo) + j; redo lists the elements (numbered from 1) whose trials were all
-// rejected, NaN in x, for the next round.  The host's error call is made in mexFunction, outside any try block,
-// with nothing owned on the stack.
+// argument.  Op 7 takes the trials the caller drew from its randn (n) and rand (u):
+// x is a column of numel(n) draws, or x with the elements redo(j) drawn from trials j
+// and numel(redo) + j; redo lists the elements (numbered from 1) whose trials were all
+// rejected, NaN in x, for the next round.  The host's error call is made in
+// mexFunction, outside any try block, with nothing owned on the stack.
 
 #include <mex.h>
 
@@ -38,7 +38,7 @@ namespace {
 
 using kolvar_estimator::Column;
 using kolvar_gateway::is_real_double;
-using kolvar_gateway::is_scalar;
+using kolvar_gateway::read_scalar;
 using kolvar_gateway::Shape;
 using kolvar_gateway::shape_of;
 
@@ -86,18 +86,11 @@ std::int64_t element_count(Shape s) {
 
 // The op: a real double scalar holding a whole code; OP_COUNT when it is none.
 Op read_op(const mxArray* a) {
-    if (!is_real_double(a) || !is_scalar(shape_of(a))) return OP_COUNT;
-    const double v = mxGetPr(a)[0];
+    double v = 0;
+    if (!read_scalar(a, v)) return OP_COUNT;
     for (int op = 0; op < OP_COUNT; ++op)
         if (v == op) return static_cast<Op>(op);
     return OP_COUNT;
-}
-
-// A real double scalar's value; false when a is none.
-bool read_scalar(const mxArray* a, double& value) {
-    if (!is_real_double(a) || !is_scalar(shape_of(a))) return false;
-    value = mxGetPr(a)[0];
-    return true;
 }
 
 mxArray* create(std::int64_t rows, std::int64_t cols) {
