@@ -16,8 +16,8 @@ function p = ggdcdf(x, R, beta, tail)
 %   Each tail is computed where it is small, from the upper incomplete gamma
 %   function (by the compiled module ggdcore), so F(x) for x far below 0 and
 %   1 - F(x) for x far above 0 keep their relative accuracy (1e-12) down to
-%   1e-300 and below, instead of the nothing left by 1 - F.  In scale form s = beta^(-1/R) (the scale
-%   of scipy.stats.gennorm with shape R).
+%   1e-300 and below, instead of the nothing left by 1 - F.  In scale form
+%   s = beta^(-1/R) (the scale of scipy.stats.gennorm with shape R).
 %
 %   Arguments:
 %     x     real array.
@@ -25,8 +25,8 @@ function p = ggdcdf(x, R, beta, tail)
 %     beta  the rate, real array; valid where 0 < beta < Inf.
 %     tail  'upper' for 1 - F(x); 'lower' (the default) for F(x).
 %   A scalar stands for every element; the non-scalar arguments must have
-%   one size.  Where R or beta
-%   is not valid, or x is NaN, p is NaN; F(-Inf) = 0 and F(Inf) = 1.
+%   one size.  Where R or beta is not valid, or x is NaN, p is NaN;
+%   F(-Inf) = 0 and F(Inf) = 1.
 %
 %   Errors (identifier: meaning):
 %     ggdcdf:Usage         fewer than three arguments; the usage is shown.

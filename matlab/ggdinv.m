@@ -21,9 +21,8 @@ function x = ggdinv(p, R, beta)
 %     R     the exponent, real array; valid where 0 < R < Inf.
 %     beta  the rate, real array; valid where 0 < beta < Inf.
 %   A scalar stands for every element; the non-scalar arguments must have
-%   one size.  x(p = 0) = -Inf,
-%   x(p = 1) = Inf, x(p = 1/2) = 0; where p is outside [0, 1] or NaN, or R or
-%   beta is not valid, x is NaN.
+%   one size.  x(p = 0) = -Inf, x(p = 1) = Inf, x(p = 1/2) = 0; where p is
+%   outside [0, 1] or NaN, or R or beta is not valid, x is NaN.
 %
 %   Errors (identifier: meaning):
 %     ggdinv:Usage         fewer than three arguments; the usage is shown.

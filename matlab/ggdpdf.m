@@ -18,9 +18,9 @@ function y = ggdpdf(x, R, beta)
 %     R     the exponent, real array; valid where 0 < R < Inf.
 %     beta  the rate, real array; valid where 0 < beta < Inf.
 %   A scalar stands for every element; the non-scalar arguments must have
-%   one size.  The result has
-%   that size and is single when any argument is single.  Where R or beta is
-%   not valid, or x is NaN, y is NaN; at x = -Inf or Inf, y is 0.
+%   one size.  The result has that size and is single when any argument is
+%   single.  Where R or beta is not valid, or x is NaN, y is NaN; at x = -Inf
+%   or Inf, y is 0.
 %
 %   Errors (identifier: meaning):
 %     ggdpdf:Usage         fewer than three arguments; the usage is shown.
