@@ -355,7 +355,9 @@ double density(const Law& law, double x) {
 struct Trial {
     double R, d, c, offset;  // offset = ln d - ln beta: G/beta in logarithms
     Trial(double R_, double beta)
-        : R(R_), d(1 / R_ - 1.0 / 3 + (R_ > 1 ? 1 : 0)), c(1 / std::sqrt(9 * d)),
+        : R(R_),
+          d(1 / R_ - 1.0 / 3 + (R_ > 1 ? 1 : 0)),
+          c(1 / std::sqrt(9 * d)),
           offset(std::log(d) - std::log(beta)) {}
 
     // Accepts the trial (n, u) or not; x the signed draw when accepted.  The squeeze

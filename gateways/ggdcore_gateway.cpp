@@ -298,8 +298,8 @@ const char* draws(int nlhs, int nrhs, mxArray* plhs[], const mxArray* prhs[]) {
     double* const x = mxGetPr(plhs[OUT_X]);
     if (again) std::copy_n(mxGetPr(prhs[IN_X]), m, x);
     const std::size_t left =
-        kolvar_estimator::ggd_trials(mxGetPr(n), mxGetPr(u), R, beta, again ? 2 : 1,
-                                     target.data(), static_cast<std::size_t>(k), x);
+        kolvar_estimator::ggd_trials(mxGetPr(n), mxGetPr(u), R, beta, again ? 2 : 1, target.data(),
+                                     static_cast<std::size_t>(k), x);
     if (nlhs > OUT_REDO) {
         plhs[OUT_REDO] = create(static_cast<std::int64_t>(left), 1);
         double* const redo = mxGetPr(plhs[OUT_REDO]);
