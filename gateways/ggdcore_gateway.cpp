@@ -7,17 +7,17 @@
 //   x = ggdcore(4, p, R, beta)                         quantile
 //   [nlogL, avar] = ggdcore(5, params, x, censoring, freq, delta)
 //   [phat, pci, status, nlogL, avar] = ggdcore(6, x, censoring, freq, delta, alpha)
-//   [x, redo] = ggdcore(7, n, u, R, beta)              draws from trials, one per element
-//   [x, redo] = ggdcore(7, n, u, R, beta, x, redo)     two more trials for each redo(j)
+//   [x, drawn] = ggdcore(7, R, beta, m, n)             m-by-n random draws
 // The .m callers have checked and converted the values; this gateway checks the
 // types and sizes, so that no array is ever read past its end, every check before
 // any result is created.  Ops 1-4 take each argument with one element or n, the
 // non-scalar ones with the same n, and shape the result like the first non-scalar
-// argument.  Op 7 takes the trials the caller drew from its randn (n) and rand (u):
-// x is a column of numel(n) draws, or x with the elements redo(j) drawn from trials j
-// and numel(redo) + j; redo lists the elements (numbered from 1) whose trials were all
-// rejected, NaN in x, for the next round.  The host's error call is made in
-// mexFunction, outside any try block, with nothing owned on the stack.
+// argument.  Op 7 draws from the host's own randn and rand, which it calls (so that
+// their state reproduces the draws), for R and beta of one element or m*n, all valid;
+// drawn is 0 when the generators gave no accepted trial for some element in all the
+// rounds (x is then NaN there).  The host's error call is made in mexFunction,
+// outside any try block, with nothing owned on the stack; while op 7 calls the host,
+// which may end the call with a generator's error, its working memory is the host's.
 
 #include <mex.h>
 
@@ -28,7 +28,6 @@
 #include <limits>
 #include <new>
 #include <stdexcept>
-#include <vector>
 
 #include "estimator/distribution.hpp"
 #include "estimator/likelihood.hpp"
@@ -56,21 +55,21 @@ constexpr char freq_message[] =
     "ggdcore: freq must be [] or a real double array of numel(x) elements.";
 constexpr char delta_message[] = "ggdcore: delta must be a real double scalar.";
 constexpr char alpha_message[] = "ggdcore: alpha must be a real double scalar.";
-constexpr char trials_message[] =
-    "ggdcore: n and u must be real double arrays of one trial for each element of x, "
-    "or two for each element of redo.";
-constexpr char redo_message[] =
-    "ggdcore: x must be a real double array and redo real double element numbers of x.";
+constexpr char dimension_message[] =
+    "ggdcore: m and n must be real double scalars holding whole numbers from 0 to 2^53.";
+constexpr char parameter_message[] =
+    "ggdcore: R and beta must be positive finite real double arrays of 1 or m*n elements.";
+constexpr char generator_message[] =
+    "ggdcore: randn(k, 1) and rand(k, 1) must give real double arrays of k elements.";
 constexpr char too_long_message[] = "ggdcore: an argument has too many elements.";
 constexpr char no_memory_message[] = "ggdcore: not enough memory for the working arrays.";
 
 enum Op { OP_CONSTANTS, OP_PDF, OP_CDF, OP_SF, OP_INV, OP_LIKE, OP_FIT, OP_RND, OP_COUNT };
 enum { IN_OP };
 
-// Fewest and most arguments (the op included) and most results of each op (op 7
-// takes 5 or 7).
+// Fewest and most arguments (the op included) and most results of each op.
 constexpr int op_least_inputs[OP_COUNT] = {1, 4, 4, 4, 4, 6, 6, 5};
-constexpr int op_most_inputs[OP_COUNT] = {1, 4, 4, 4, 4, 6, 6, 7};
+constexpr int op_most_inputs[OP_COUNT] = {1, 4, 4, 4, 4, 6, 6, 5};
 constexpr int op_outputs[OP_COUNT] = {1, 1, 1, 1, 1, 2, 5, 2};
 
 // Elements of an array, or -1 when rows * cols does not fit the element counts
@@ -243,68 +242,115 @@ const char* fit(int nlhs, mxArray* plhs[], const mxArray* prhs[]) {
     return nullptr;
 }
 
-// A parameter of op 7: a real double array of 1 or m elements.
+// A parameter of op 7: a real double array of 1 or m elements, all positive and
+// finite.
 bool read_parameter(const mxArray* a, std::int64_t m, Column& p) {
     if (!is_real_double(a)) return false;
     const std::int64_t count = element_count(shape_of(a));
     if (count != 1 && count != m) return false;
     p = {mxGetPr(a), static_cast<std::size_t>(count)};
+    for (std::int64_t j = 0; j < count; ++j)
+        if (!(p.v[j] > 0 && p.v[j] < std::numeric_limits<double>::infinity())) return false;
     return true;
 }
 
-// [x, redo] = ggdcore(7, n, u, R, beta) or ggdcore(7, n, u, R, beta, x, redo)
-const char* draws(int nlhs, int nrhs, mxArray* plhs[], const mxArray* prhs[]) {
-    enum { IN_N = 1, IN_U, IN_R, IN_BETA, IN_X, IN_REDO, IN_END };
-    enum { OUT_X, OUT_REDO };
-    if (nrhs != IN_X && nrhs != IN_END) return arity_message;  // x and redo both or neither
-    const mxArray* n = prhs[IN_N];
-    const mxArray* u = prhs[IN_U];
-    if (!is_real_double(n) || !is_real_double(u)) return trials_message;
-    const std::int64_t trials = element_count(shape_of(n));
-    if (trials < 0 || element_count(shape_of(u)) != trials) return trials_message;
-    const bool again = nrhs > IN_X;
-    Shape result = {trials, 1};
-    std::int64_t k = trials;
-    if (again) {
-        const mxArray* x = prhs[IN_X];
-        const mxArray* redo = prhs[IN_REDO];
-        if (!is_real_double(x) || !is_real_double(redo)) return redo_message;
-        result = shape_of(x);
-        k = element_count(shape_of(redo));
-        if (element_count(result) < 0 || k < 0) return too_long_message;
-        if (trials / 2 != k || trials % 2 != 0) return trials_message;
-        const double m = static_cast<double>(element_count(result));
-        const double* e = mxGetPr(redo);
-        for (std::int64_t j = 0; j < k; ++j)
-            if (!(e[j] >= 1 && e[j] <= m && e[j] == std::floor(e[j]))) return redo_message;
+// A dimension of op 7: a real double scalar holding a whole number from 0 to 2^53.
+bool read_dimension(const mxArray* a, std::int64_t& d) {
+    double v = 0;
+    if (!read_scalar(a, v) || !(v >= 0 && v <= 0x1p53) || v != std::floor(v)) return false;
+    d = static_cast<std::int64_t>(v);
+    return true;
+}
+
+// A column of k values from the host's generator name, called as name(k, 1): the
+// array, or nullptr (and nothing left) when the generator gave no real double array
+// of k elements.
+mxArray* generate(const char* name, std::int64_t k) {
+    mxArray* args[2] = {create_scalar(static_cast<double>(k)), create_scalar(1)};
+    mxArray* out[1] = {nullptr};
+    mexCallMATLAB(1, out, 2, args, name);
+    mxDestroyArray(args[0]);
+    mxDestroyArray(args[1]);
+    if (out[0] != nullptr && is_real_double(out[0]) && element_count(shape_of(out[0])) == k)
+        return out[0];
+    if (out[0] != nullptr) mxDestroyArray(out[0]);
+    return nullptr;
+}
+
+// The draws of one block x[0, b) of at most draw_block elements, and their rounds:
+// one trial (randn, rand) for each element, then two for each element whose trials
+// were all rejected, for at most draw_rounds rounds after the first; then for R > 1
+// one more rand for each such element (G(a) = G(a + 1) U^(1/a)).  Every round
+// accepts nine tenths of the trials or more, so that only generators that do not
+// draw normal and uniform numbers exhaust the rounds.  target is working memory of
+// b elements.  False when the rounds were exhausted (x is NaN where no trial was
+// accepted); the message when a generator gave no column of the length asked for.
+constexpr std::size_t draw_block = 65536;
+constexpr int draw_rounds = 64;
+
+const char* draw(Column R, Column beta, std::size_t b, double* x, std::size_t* target,
+                 bool& drawn) {
+    std::size_t k = b;
+    for (std::size_t j = 0; j < b; ++j) target[j] = j;
+    for (int round = 0; k > 0; ++round) {
+        if (round > draw_rounds) {
+            drawn = false;
+            return nullptr;
+        }
+        const int tries = round == 0 ? 1 : 2;
+        const std::int64_t trials = static_cast<std::int64_t>(k) * tries;
+        mxArray* const n = generate("randn", trials);
+        if (n == nullptr) return generator_message;
+        mxArray* const u = generate("rand", trials);
+        if (u == nullptr) return generator_message;
+        k = kolvar_estimator::ggd_trials(mxGetPr(n), mxGetPr(u), R, beta, tries, target, k, x);
+        mxDestroyArray(n);
+        mxDestroyArray(u);
     }
-    const std::int64_t m = element_count(result);
+    std::size_t c = 0;  // elements with R > 1, numbered in target
+    for (std::size_t j = 0; j < b; ++j)
+        if (R[j] > 1) target[c++] = j;
+    if (c == 0) return nullptr;
+    mxArray* const u = generate("rand", static_cast<std::int64_t>(c));
+    if (u == nullptr) return generator_message;
+    const double* const v = mxGetPr(u);
+    for (std::size_t j = 0; j < c; ++j) x[target[j]] *= v[j];
+    mxDestroyArray(u);
+    return nullptr;
+}
+
+// [x, drawn] = ggdcore(7, R, beta, m, n)
+const char* draws(int nlhs, mxArray* plhs[], const mxArray* prhs[]) {
+    enum { IN_R = 1, IN_BETA, IN_M, IN_N };
+    enum { OUT_X, OUT_DRAWN };
+    std::int64_t rows = 0, cols = 0;
+    if (!read_dimension(prhs[IN_M], rows) || !read_dimension(prhs[IN_N], cols))
+        return dimension_message;
+    const std::int64_t m = element_count({rows, cols});
+    if (m < 0 || m > (std::int64_t(1) << 53)) return too_long_message;
     Column R, beta;
     if (!read_parameter(prhs[IN_R], m, R) || !read_parameter(prhs[IN_BETA], m, beta))
-        return size_message;
+        return parameter_message;
 
-    std::vector<std::size_t> target;
-    try {
-        target.resize(static_cast<std::size_t>(k));
-    } catch (const std::bad_alloc&) {
-        return no_memory_message;
-    } catch (const std::length_error&) {
-        return no_memory_message;
-    }
-    for (std::int64_t j = 0; j < k; ++j)
-        target[j] = again ? static_cast<std::size_t>(mxGetPr(prhs[IN_REDO])[j]) - 1
-                          : static_cast<std::size_t>(j);
-    plhs[OUT_X] = create(result.rows, result.cols);
+    plhs[OUT_X] = create(rows, cols);
     double* const x = mxGetPr(plhs[OUT_X]);
-    if (again) std::copy_n(mxGetPr(prhs[IN_X]), m, x);
-    const std::size_t left =
-        kolvar_estimator::ggd_trials(mxGetPr(n), mxGetPr(u), R, beta, again ? 2 : 1, target.data(),
-                                     static_cast<std::size_t>(k), x);
-    if (nlhs > OUT_REDO) {
-        plhs[OUT_REDO] = create(static_cast<std::int64_t>(left), 1);
-        double* const redo = mxGetPr(plhs[OUT_REDO]);
-        for (std::size_t j = 0; j < left; ++j) redo[j] = static_cast<double>(target[j] + 1);
+    const std::size_t count = static_cast<std::size_t>(m);
+    const std::size_t b = std::min(count, draw_block);
+    // host memory, which the host frees when a generator's error ends the call here
+    std::size_t* const target =
+        b > 0 ? static_cast<std::size_t*>(mxMalloc(b * sizeof(std::size_t))) : nullptr;
+    if (b > 0 && target == nullptr) return no_memory_message;
+    bool drawn = true;
+    for (std::size_t first = 0; first < count && drawn; first += draw_block) {
+        const std::size_t size = std::min(draw_block, count - first);
+        const auto part = [first, size](Column p) {
+            return p.size == 1 ? p : Column{p.v + first, size};
+        };
+        if (const char* refusal = draw(part(R), part(beta), size, x + first, target, drawn))
+            return refusal;
     }
+    if (target != nullptr) mxFree(target);
+    if (nlhs > OUT_DRAWN) plhs[OUT_DRAWN] = create_scalar(drawn ? 1 : 0);
     return nullptr;
 }
 
@@ -320,7 +366,7 @@ const char* run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         case OP_CONSTANTS: return constants(plhs);
         case OP_LIKE: return likelihood(nlhs, plhs, prhs);
         case OP_FIT: return fit(nlhs, plhs, prhs);
-        case OP_RND: return draws(nlhs, nrhs, plhs, prhs);
+        case OP_RND: return draws(nlhs, plhs, prhs);
         default: return elementwise(op, plhs, prhs);
     }
 }

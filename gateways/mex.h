@@ -13,6 +13,7 @@
 #ifndef KOLVAR_GATEWAYS_MEX_H
 #define KOLVAR_GATEWAYS_MEX_H
 
+#include <stddef.h>
 #include <stdint.h>
 #if !defined(__cplusplus)
 #  include <stdbool.h>
@@ -65,6 +66,19 @@ MX_API double* mxGetPr(const mxArray* a);
 MX_API mxArray* mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity flag);
 /* Hands the text to the host and ends the module's call; never returns.  */
 MX_NORETURN MX_API void mexErrMsgTxt(const char* message);
+/* Frees an array the module created or was given by mexCallMATLAB.  */
+MX_API void mxDestroyArray(mxArray* a);
+/* n bytes of working memory, freed by the host when the module's call ends, however
+   it ends (mxFree returns them sooner).  A host that cannot allocate them ends the
+   call with its error.  */
+MX_API void* mxMalloc(size_t n);
+MX_API void mxFree(void* p);
+/* Calls the host's function name as its own language would, with nrhs arguments and
+   nlhs results (new arrays, freed by the host when the module's call ends).  When
+   the function fails, the host reports its error and ends the module's call as
+   mexErrMsgTxt does: the module then must own nothing outside host memory.
+   Returns 0.  */
+MX_API int mexCallMATLAB(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[], const char* name);
 
 /* The entry point of a module.  plhs has room for max(nlhs, 1) results.  */
 MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);

@@ -12,12 +12,12 @@ function varargout = ggdcore(varargin)
 %     x = ggdcore(4, p, R, beta)       quantile
 %     [nlogL, avar] = ggdcore(5, params, x, censoring, freq, delta)
 %     [phat, pci, status, nlogL, avar] = ggdcore(6, x, censoring, freq, delta, alpha)
-%     [x, redo] = ggdcore(7, n, u, R, beta)
-%     [x, redo] = ggdcore(7, n, u, R, beta, x, redo)
-%                                      ggdrnd's trials: n from randn, u from
-%                                      rand, one for each draw, or two for each
-%                                      element redo(j) of x; redo lists the
-%                                      draws still rejected (NaN in x)
+%     [x, drawn] = ggdcore(7, R, beta, m, n)
+%                                      m-by-n random draws, from the trials of
+%                                      the host's randn and rand, which it calls
+%                                      as ggdrnd's help says; drawn is false
+%                                      when some element had no accepted trial
+%                                      in 64 rounds (NaN in x)
 %   status: 0 an interior maximum, 1 R at the cap, 2 exact zeros drove R
 %   towards 0, 3 nothing to fit.
 %

@@ -43,21 +43,17 @@ function r = ggdrnd(R, beta, m, n, varargin)
 %     [mean(r), var(r)]                      % near 0 and 120, ggdstat(0.5, 1)
 %
 %   See also GGDPDF, GGDCDF, GGDSTAT, GGDFIT, RAND, RANDN.
-% Scalar real double parameters, valid, and two whole sizes m, n (at most
-% 2^24 draws, which memory holds, and neither size beyond): nothing to check or
-% convert further.  Each call and each indexing costs the interpreter
-% microseconds, the comparisons of scalars a fraction of one: hence the tests on
-% R, beta, m, n themselves, and p only for the class (double when all four are
-% double or logical; p(1), p(2) are then double).  Any other call takes the
-% checked path below.  1.7976931348623157e308 is realmax.
-if nargin == 4 && isscalar(R) && isscalar(beta) && isscalar(m) && isscalar(n)
-  p = [R beta m n];
-  if isa(p, 'double') && isreal(p) && ~issparse(p) && R > 0 ...
-     && R <= 1.7976931348623157e308 && beta > 0 && beta <= 1.7976931348623157e308 ...
-     && m >= 0 && n >= 0 && m <= 2^24 && n <= 2^24 && m * n <= 2^24 ...
-     && m == fix(m) && n == fix(n)
-    r = reshape(draws(p(1), p(2), m * n), m, n);
-    return
+% The common call, ggdrnd(R, beta, m, n) with real double scalars: the module checks
+% the arguments itself and draws, and any other call (a refusal, a failure) takes
+% the checked path below, which says what is wrong.  Each statement here costs the
+% interpreter microseconds.
+if nargin == 4
+  try
+    [r, drawn] = ggdcore(7, R, beta, m, n);
+    if drawn
+      return
+    end
+  catch
   end
 end
 if nargin < 2
@@ -81,25 +77,37 @@ end
 R = full(double(R));
 beta = full(double(beta));
 valid = ggd_valid(R, beta);
-% A dimension beyond 2^53 is not a whole number of the doubles: no host holds
-% such an array.
-if any(sz > flintmax)
+% A dimension or a count beyond 2^53 is not a whole number of the doubles: no
+% host holds such an array.
+if any(sz > flintmax) || prod(sz) > flintmax
   too_large(sz);
 end
+% Module sizes: the rows, and every further dimension in the columns.
+rows = sz(1);
+cols = prod(sz(2:end));
 try
   if isscalar(valid) && valid
     % Scalar parameters: one draw for every element, the parameters as they are.
-    r = reshape(draws(R, beta, prod(sz)), sz);
+    [r, drawn] = ggdcore(7, R, beta, rows, cols);
+    r = reshape(r, sz);
   else
     r = NaN(sz);
     k = find(valid);
-    r(k) = draws(at(R(:), k), at(beta(:), k), numel(k));
+    [v, drawn] = ggdcore(7, at(R(:), k), at(beta(:), k), numel(k), 1);
+    r(k) = v;
   end
 catch err
+  if exist('ggdcore') ~= 3
+    ggd_no_module('ggdrnd', 'ggdcore');
+  end
   if ggd_out_of_memory(err)
     too_large(sz);
   end
   rethrow(err);
+end
+if ~drawn
+  error('ggdrnd:Generator', ['ggdrnd: rand and randn gave no accepted trial ' ...
+        'in 64 rounds; they do not draw uniform and normal numbers.']);
 end
 if strcmp(cls, 'single')
   r = single(r);
@@ -149,47 +157,6 @@ function v = at(v, k)
 % (which stands for every element).
 if ~isscalar(v)
   v = v(k);
-end
-end
-
-function x = draws(R, beta, m)
-% m draws (a column) for valid R and beta (scalars or m-columns), in blocks of
-% at most 2^16, whose working arrays stay in the processor's cache.  In a
-% block, one trial (randn, rand) for each element, then two for each rejected
-% one until every element has a draw; ggdcore(7, ...) tests the trials and
-% transforms the accepted ones (the help: the method).  The squeeze alone
-% accepts nine tenths of the trials for any shape, so that a round rarely
-% leaves any element: 64 rounds fail only when rand and randn do not draw
-% uniform and normal numbers.  For a = 1/R < 1 (R > 1) the draw is then
-% multiplied by U = rand, X = (G(a + 1)/beta)^(1/R) * U.
-block = 65536;
-if m > block
-  x = zeros(m, 1);
-  for first = 1:block:m
-    k = first:min(first + block - 1, m);
-    x(k) = draws(at(R, k), at(beta, k), numel(k));
-  end
-  return
-end
-[x, redo] = ggdcore(7, randn(m, 1), rand(m, 1), R, beta);
-k = 2 * numel(redo);
-rounds = 0;
-while k > 0
-  rounds = rounds + 1;
-  if rounds > 64
-    error('ggdrnd:Generator', ['ggdrnd: rand and randn gave no accepted trial ' ...
-          'in 64 rounds; they do not draw uniform and normal numbers.']);
-  end
-  [x, redo] = ggdcore(7, randn(k, 1), rand(k, 1), R, beta, x, redo);
-  k = 2 * numel(redo);
-end
-if isscalar(R)
-  if R > 1
-    x = x .* rand(m, 1);
-  end
-else
-  k = find(R > 1);
-  x(k) = x(k) .* rand(numel(k), 1);
 end
 end
 
