@@ -2,9 +2,8 @@
 one run: ggdpdf, ggdcdf, ggdcdf(..., 'upper'), ggdinv and ggdrnd against gennorm's
 pdf, cdf, sf, ppf and rvs, at 10^3 and 10^6 elements for R = 0.5, 1.3, 2 and 8
 (beta = 1.7, scipy's scale beta^(-1/R)), with the module's own cost beside them:
-ggdcore called directly on the same arrays (for ggdrnd, op 7 on one trial of randn
-and rand for each element, drawn beforehand: the first round of a block without the
-generators' time).
+ggdcore called directly on the same arrays (for ggdrnd, op 7, the whole draw, which
+includes the calls of Octave's randn and rand that the module makes).
 
 One octave-cli runs for the whole comparison, driven over a pipe.  The timings of
 a cell alternate between Octave and scipy, round after round, so that both see the
@@ -40,15 +39,14 @@ SEED = 20261224
 END = "@@ggd_scipy_compare_end"
 
 # name, Octave call, ggdcore call (None: no op), scipy call; x is the sample array,
-# p the probabilities, n their number, R and b the parameters, t and w a randn and a
-# rand column of n (Octave names).
+# p the probabilities, n their number, R and b the parameters (Octave names).
 CALLS = (
     ("ggdpdf", "ggdpdf(x, R, b)", "ggdcore(1, x, R, b)", lambda d: stats.gennorm.pdf(d.x, d.R, scale=d.s)),
     ("ggdcdf", "ggdcdf(x, R, b)", "ggdcore(2, x, R, b)", lambda d: stats.gennorm.cdf(d.x, d.R, scale=d.s)),
     ("ggdcdf upper", "ggdcdf(x, R, b, 'upper')", "ggdcore(3, x, R, b)",
      lambda d: stats.gennorm.sf(d.x, d.R, scale=d.s)),
     ("ggdinv", "ggdinv(p, R, b)", "ggdcore(4, p, R, b)", lambda d: stats.gennorm.ppf(d.p, d.R, scale=d.s)),
-    ("ggdrnd", "ggdrnd(R, b, n, 1)", "ggdcore(7, t, w, R, b)",
+    ("ggdrnd", "ggdrnd(R, b, n, 1)", "ggdcore(7, R, b, n, 1)",
      lambda d: stats.gennorm.rvs(d.R, scale=d.s, size=d.n, random_state=d.rng)),
 )
 
@@ -104,8 +102,7 @@ class Data:
         path = os.path.join(folder, "data.bin")
         np.concatenate([self.x, self.p]).astype("<f8").tofile(path)
         out = octave.run("f = fopen('%s', 'r'); v = fread(f, [%d 2], 'double', 0, 'ieee-le'); "
-                         "fclose(f); x = v(:, 1); p = v(:, 2); n = %d; R = %r; b = %r; "
-                         "t = randn(n, 1); w = rand(n, 1);"
+                         "fclose(f); x = v(:, 1); p = v(:, 2); n = %d; R = %r; b = %r;"
                          % (path, n, n, R, BETA))
         if out:
             raise RuntimeError("loading the data: " + "\n".join(out))

@@ -20,8 +20,8 @@ function r = ggdrnd(R, beta, m, n, varargin)
 %   sign comes from the trial's uniform.  Only rand and randn are called, in
 %   a fixed order, the same for scalar parameters and arrays of them:
 %   rand('state', s) and randn('state', s) in Octave, or rng(s) in MATLAB,
-%   make the draws reproducible.  The trials are tested and transformed by
-%   the compiled module ggdcore.
+%   make the draws reproducible.  The compiled module ggdcore makes those
+%   calls, tests the trials and transforms them.
 %
 %   Arguments:
 %     R     the exponent, real array; valid where 0 < R < Inf.
@@ -30,12 +30,18 @@ function r = ggdrnd(R, beta, m, n, varargin)
 %           vector of them.  R and beta must then be scalars or of that size.
 %   Where R or beta is not valid, r is NaN.  r is single when R or beta is.
 %
-%   Errors:
-%     ggdrnd: R and beta must be real numeric arrays.
-%     ggdrnd: R and beta must be of common size or scalars.
-%     ggdrnd: dimensions must be non-negative whole numbers.
-%     ggdrnd: R and beta must be scalars or of the size of the result.
-%     ggdrnd: rand and randn gave no accepted trial in 64 rounds.
+%   Errors (identifier: meaning):
+%     ggdrnd:Usage         fewer than two arguments; the usage is shown.
+%     ggdrnd:BadR, ggdrnd:BadBeta
+%                          that argument is not a real numeric array.
+%     ggdrnd:SizeMismatch  R and beta differ in size, or are not scalars and
+%                          differ from the size asked for.
+%     ggdrnd:BadSize       the sizes are not non-negative whole numbers.
+%     ggdrnd:TooLarge      no memory holds the result.
+%     ggdrnd:Generator     rand and randn gave no accepted trial in 64 rounds
+%                          (they do not draw uniform and normal numbers).
+%     ggdrnd:NoModule      the compiled module ggdcore is not on the path.
+%   An error of rand or randn themselves reaches the caller as it is.
 %
 %   Example:
 %     randn('state', 1); rand('state', 1);   % in MATLAB: rng(1)
@@ -93,8 +99,11 @@ try
   else
     r = NaN(sz);
     k = find(valid);
-    [v, drawn] = ggdcore(7, at(R(:), k), at(beta(:), k), numel(k), 1);
-    r(k) = v;
+    drawn = true;
+    if ~isempty(k)
+      [v, drawn] = ggdcore(7, at(R(:), k), at(beta(:), k), numel(k), 1);
+      r(k) = v;
+    end
   end
 catch err
   if exist('ggdcore') ~= 3

@@ -126,6 +126,8 @@ for f = {'ggdpdf', 'ggdcdf', 'ggdinv'}
   nomodule(end + 1, :) = {f{1}, {0.5, 2, 1}, [f{1} ':NoModule']};
   nomodule(end + 1, :) = {f{1}, {single([0.5 0.2]), 2, [1 2]}, [f{1} ':NoModule']};
 end
+nomodule(end + 1, :) = {'ggdrnd', {0.5, 2, 3, 1}, 'ggdrnd:NoModule'};
+nomodule(end + 1, :) = {'ggdrnd', {[0.5 -1], 2}, 'ggdrnd:NoModule'};
 problems = scan(problems, nomodule);
 path(restore);
 

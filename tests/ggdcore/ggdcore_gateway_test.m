@@ -1,6 +1,7 @@
 % The module ggdcore loaded by Octave: the wrong calls and their messages, the
 % shapes of the results, and a few right calls against the mpmath values of
-% ggd_kernels_reference.inc (the same exact arguments, written in decimal).
+% ggd_kernels_reference.inc (the same exact arguments, written in decimal).  The
+% draws of op 7 are checked in draws_test.m.
 d = getenv('KOLVAR_OCTAVE_DIR');
 if isempty(d) || ~exist(fullfile(d, 'ggdcore.mex'), 'file')
   error('KOLVAR_OCTAVE_DIR does not name a folder holding ggdcore.mex: "%s"', d);
@@ -18,9 +19,9 @@ cens = 'ggdcore: censoring must be [] or a real double array of numel(x) element
 freq = 'ggdcore: freq must be [] or a real double array of numel(x) elements.';
 delta = 'ggdcore: delta must be a real double scalar.';
 alpha = 'ggdcore: alpha must be a real double scalar.';
-trials = ['ggdcore: n and u must be real double arrays of one trial for each element ' ...
-          'of x, or two for each element of redo.'];
-redo = 'ggdcore: x must be a real double array and redo real double element numbers of x.';
+dims = 'ggdcore: m and n must be real double scalars holding whole numbers from 0 to 2^53.';
+parameters = 'ggdcore: R and beta must be positive finite real double arrays of 1 or m*n elements.';
+too_long = 'ggdcore: an argument has too many elements.';
 
 x = [-1.5; 0.25; 2];
 % label, results asked for, arguments, message
@@ -34,20 +35,27 @@ refused = {
   'op 0 with an argument',  1, {0, 1},                              arity
   'op 1 with two',          1, {1, 1, 1},                           arity
   'op 5 with five',         1, {5, [1 1], x, [], []},               arity
-  'op 7 with six',          1, {7, x, x, 1, 1, x},                  arity
+  'op 7 with four',         1, {7, 1, 1, 3},                        arity
+  'op 7 with six',          1, {7, 1, 1, 3, 1, 1},                  arity
   'op 1, two results',      2, {1, x, 1, 1},                        outputs
   'op 5, three results',    3, {5, [1 1], x, [], [], 0},            outputs
   'op 6, six results',      6, {6, x, [], [], 0, 0.05},             outputs
-  'op 7, three results',    3, {7, x, x, 1, 1},                     outputs
-  'u shorter than n',       1, {7, x, x(1:2), 1, 1},                trials
-  'single n',               1, {7, single(x), x, 1, 1},             trials
-  'one trial for a redo',   1, {7, x, x, 1, 1, x, [1; 2; 3]},       trials
-  'redo beyond x',          1, {7, [x; x], [x; x], 1, 1, x, [1; 2; 4]}, redo
-  'redo 0',                 1, {7, [x; x], [x; x], 1, 1, x, [1; 0; 2]}, redo
-  'redo 1.5',               1, {7, [1 2], [1 2], 1, 1, x, 1.5},     redo
-  'redo logical',           1, {7, [1 2], [1 2], 1, 1, x, true},    redo
-  'R of 2 for 3 draws',     1, {7, x, x, [1 2], 1},                 sizes
-  'beta of 3 for a redo of x(1:2)', 1, {7, [1 2], [1 2], 1, x, x(1:2), 1}, sizes
+  'op 7, three results',    3, {7, 1, 1, 3, 1},                     outputs
+  'm negative',             1, {7, 1, 1, -1, 1},                    dims
+  'm 2.5',                  1, {7, 1, 1, 2.5, 1},                   dims
+  'n NaN',                  1, {7, 1, 1, 3, NaN},                   dims
+  'n Inf',                  1, {7, 1, 1, 3, Inf},                   dims
+  'm 2^53 + 2',             1, {7, 1, 1, 2^53 + 2, 1},              dims
+  'm single',               1, {7, 1, 1, single(3), 1},             dims
+  'n [1 1]',                1, {7, 1, 1, 3, [1 1]},                 dims
+  'm*n 2^54',               1, {7, 1, 1, 2^53, 2},                  too_long
+  'R of 2 for 3 draws',     1, {7, [1 2], 1, 3, 1},                 parameters
+  'R 0',                    1, {7, 0, 1, 3, 1},                     parameters
+  'beta Inf',               1, {7, 1, Inf, 3, 1},                   parameters
+  'one R NaN',              1, {7, [1; NaN; 2], 1, 3, 1},           parameters
+  'beta negative',          1, {7, 1, -2, 3, 1},                    parameters
+  'R single',               1, {7, single(1), 1, 3, 1},             parameters
+  'beta complex',           1, {7, 1, 1i, 3, 1},                    parameters
   'single x',               1, {1, single(x), 1, 1},                arrays
   'complex R',              1, {2, x, 1i, 1},                       arrays
   'sparse beta',            1, {3, x, 1, sparse(1)},                arrays
@@ -111,20 +119,6 @@ for f = 1:3
 end
 check(rel(ggdcore(4, quantile(:, 1), quantile(:, 2), quantile(:, 3)), quantile(:, 4)) < 1e-12, ...
       'op 4 against mpmath');
-
-% Op 7: the trials (n, u) of the squeeze (u < 1 - 0.0331 n^4) are accepted, with
-% the draw (d (1 + c n)^3 / beta)^(1/R), d = 1/R - 1/3 (R <= 1), c = 1/sqrt(9 d),
-% negative when 2 u < 1 - 0.0331 n^4; a trial with c n <= -1 is rejected.  For R = 1:
-% d = 2/3, c = 1/sqrt(6).
-c = 1 / sqrt(6);
-[y, left] = ggdcore(7, [0.5; -3; 1], [0.9; 0.5; 0.1], 1, 2);
-check(isequal(size(y), [3 1]) && isequal(left, 2) && isnan(y(2)), 'op 7 rejection');
-want = (2/3) * (1 + c * [0.5; 1]) .^ 3 / 2 .* [1; -1];
-check(rel(y([1 3]), want) < 1e-15, 'op 7 draws');
-[y, left] = ggdcore(7, [-3; 1], [0.5; 0.1], 1, 2, y, left);
-check(isempty(left) && rel(y(2), -(2/3) * (1 + c) ^ 3 / 2) < 1e-15, 'op 7 second trial');
-[y, left] = ggdcore(7, zeros(0, 1), zeros(0, 1), 1, 1);
-check(isequal(size(y), [0 1]) && isempty(left), 'op 7 empty');
 
 % The likelihood and the fit: results of the documented shapes.
 [nlogL, avar] = ggdcore(5, [2 1], x, [], [], 0);
