@@ -31,6 +31,16 @@ for name = {'randn', 'rand'}
 end
 addpath(fakes);
 
+% The message of the error that the call ggdcore(args{:}) raises, '' for none.
+function got = refusal(varargin)
+  got = '';
+  try
+    ggdcore(varargin{:});
+  catch err
+    got = err.message;
+  end
+end
+
 problems = {};
 rel = @(got, want) max(abs(got(:) - want(:)) ./ abs(want(:)));
 
@@ -102,12 +112,7 @@ end
 % A generator that gives another class: refused before its values are read.
 stand_in = struct('randn', [0; 0], 'rand', [0.3; 0.3], 'class', 'single', 'calls', {{}});
 message = 'ggdcore: randn(k, 1) and rand(k, 1) must give real double arrays of k elements.';
-try
-  ggdcore(7, 1, 1, 2, 1);
-  got = '';
-catch err
-  got = err.message;
-end
+got = refusal(7, 1, 1, 2, 1);
 if isempty(strfind(got, message))
   problems{end + 1} = sprintf('single randn: "%s"', got);
 end
@@ -115,12 +120,7 @@ end
 % A generator that fails (its queue is short): its own error ends the call, and
 % the next call works.
 stand_in = struct('randn', 0, 'rand', 0.3, 'class', 'double', 'calls', {{}});
-try
-  ggdcore(7, 1, 1, 2, 1);
-  got = '';
-catch err
-  got = err.message;
-end
+got = refusal(7, 1, 1, 2, 1);
 stand_in = struct('randn', 0, 'rand', 0.3, 'class', 'double', 'calls', {{}});
 if isempty(got) || ~isempty(strfind(got, 'ggdcore')) || rel(ggdcore(7, 1, 1, 1, 1), -2/3) > 1e-15
   problems{end + 1} = sprintf('failing randn: "%s"', got);
