@@ -4,6 +4,8 @@
 
 #include "tests/host/array_model.hpp"
 
+#include "tests/host/generator.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
@@ -12,6 +14,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <utility>
 
 namespace test_host {
 
@@ -81,8 +84,19 @@ struct CallContext {
     ErrorMode mode = ErrorMode::Throw;
     std::jmp_buf jump;
     bool error_called = false;
+    bool host_error = false;
     std::string message;
-    std::vector<ArrayPtr> created;
+    std::vector<const mxArray*> arguments;
+    std::vector<ArrayPtr> live;       // arrays the module holds: created or received
+    std::vector<ArrayPtr> destroyed;  // headers of the arrays it destroyed
+    std::vector<void*> blocks;        // live mxMalloc blocks
+    std::vector<void*> freed;         // blocks it returned with mxFree
+    int created = 0;
+    int host_calls = 0;
+    int generator_calls = 0;
+    GeneratorPlan plan;
+    Stream stream{0};
+    std::vector<std::string> misuse;
     int unbacked_data_reads = 0;
 };
 
@@ -204,8 +218,17 @@ bool same_contents(const mxArray& a, const mxArray& b) {
 
 ArrayPtr copy_of(const mxArray& a) { return ArrayPtr(new mxArray(a)); }
 
+namespace {
+
+// The entry in list whose array is p, or list.end().
+std::vector<ArrayPtr>::iterator find_array(std::vector<ArrayPtr>& list, const mxArray* p) {
+    return std::find_if(list.begin(), list.end(), [p](const ArrayPtr& q) { return q.get() == p; });
+}
+
+}  // namespace
+
 CallOutcome call_module(MexFunction entry, int nlhs, const std::vector<const mxArray*>& args,
-                        ErrorMode mode) {
+                        ErrorMode mode, const GeneratorPlan& plan) {
     CallOutcome out;
     const int slots = std::max(nlhs, 1);
     std::vector<mxArray*> plhs(static_cast<std::size_t>(slots + guard_slots), sentinel);
@@ -216,8 +239,15 @@ CallOutcome call_module(MexFunction entry, int nlhs, const std::vector<const mxA
     context.active = true;
     context.mode = mode;
     context.error_called = false;
+    context.host_error = false;
     context.message.clear();
-    context.created.clear();
+    context.arguments = args;
+    context.created = 0;
+    context.host_calls = 0;
+    context.generator_calls = 0;
+    context.plan = plan;
+    context.stream = Stream(plan.seed);
+    context.misuse.clear();
     context.unbacked_data_reads = 0;
 
     const int nrhs = static_cast<int>(args.size());
@@ -240,9 +270,13 @@ CallOutcome call_module(MexFunction entry, int nlhs, const std::vector<const mxA
     context.active = false;
 
     out.refused = jumped;
+    out.host_error = context.host_error;
     out.error_call_survived = context.error_called && !jumped;
     out.message = context.message;
-    out.created = static_cast<int>(context.created.size());
+    out.created = context.created;
+    out.host_calls = context.host_calls;
+    out.destroyed = static_cast<int>(context.destroyed.size());
+    out.left = static_cast<int>(context.live.size());
     out.unbacked_data_reads = context.unbacked_data_reads;
     for (std::size_t i = 0; i < args.size(); ++i)
         if (!same_contents(*args[i], *before[i])) out.arguments_changed = true;
@@ -252,19 +286,31 @@ CallOutcome call_module(MexFunction entry, int nlhs, const std::vector<const mxA
     for (int i = 0; i < slots; ++i) {
         mxArray* const p = plhs[static_cast<std::size_t>(i)];
         if (p == sentinel) continue;
-        auto it = std::find_if(context.created.begin(), context.created.end(),
-                               [p](const ArrayPtr& q) { return q.get() == p; });
-        if (it == context.created.end()) {
+        const auto it = find_array(context.live, p);
+        if (it != context.live.end()) {
+            if (!jumped) {  // a refused call's results are dropped with the rest
+                out.slots[static_cast<std::size_t>(i)] = std::move(*it);
+                context.live.erase(it);
+            }
+        } else if (find_array(context.destroyed, p) != context.destroyed.end()) {
+            context.misuse.push_back("slot " + std::to_string(i) + " holds a destroyed array");
+        } else {
             out.foreign[static_cast<std::size_t>(i)] = true;
-        } else if (!jumped) {  // a refused call's results are dropped with the rest
-            out.slots[static_cast<std::size_t>(i)] = std::move(*it);
-            context.created.erase(it);
         }
     }
     for (int j = 0; j < guard_slots; ++j)
         out.guard_written.push_back(plhs[static_cast<std::size_t>(slots + j)] != sentinel);
-    out.unplaced = static_cast<int>(context.created.size());
-    context.created.clear();
+    out.unplaced = static_cast<int>(context.live.size());
+    out.blocks_left = static_cast<int>(context.blocks.size());
+    out.misuse = std::move(context.misuse);
+
+    // What the call left is the host's: freed here, however the call ended.
+    context.live.clear();
+    context.destroyed.clear();
+    for (void* b : context.blocks) std::free(b);
+    context.blocks.clear();
+    context.freed.clear();
+    context.arguments.clear();
     return out;
 }
 
@@ -272,28 +318,104 @@ CallOutcome call_module(MexFunction entry, int nlhs, const std::vector<const mxA
 
 // ---- The host functions a module calls -------------------------------------------
 
+namespace {
+
 using test_host::context;
+
+// Ends the module's call with the host's own error, whose text is already in
+// context.message: as the error call does, in the call's mode.  Nothing of the
+// caller's frame may need destruction when it longjmps.
+[[noreturn]] void end_call() {
+    if (!context.active) {
+        std::fprintf(stderr, "test host: error outside a module call: %s\n",
+                     context.message.c_str());
+        std::abort();
+    }
+    if (context.mode == test_host::ErrorMode::LongJmp) std::longjmp(context.jump, 1);
+    throw test_host::ErrorCallUnwind{};
+}
+
+[[noreturn]] void host_error(const char* name, const char* what) {
+    context.host_error = true;
+    context.message = std::string("test host: ") + name + " " + what;
+    end_call();
+}
+
+// a, after noting a use of it when the module has destroyed it.
+const mxArray* in_use(const mxArray* a) {
+    if (a->destroyed) context.misuse.push_back("used a destroyed array");
+    return a;
+}
+
+// True when a is an array the module may pass to the host: one it holds or one of
+// its arguments.
+bool usable(const mxArray* a) {
+    return a != nullptr && (test_host::find_array(context.live, a) != context.live.end() ||
+                            std::find(context.arguments.begin(), context.arguments.end(), a) !=
+                                context.arguments.end());
+}
+
+// The whole number in a real double 1x1 array, or -1.
+double whole_scalar(const mxArray* a) {
+    if (a->cls != test_host::ClassId::Double || a->complex || a->sparse || !a->backed ||
+        test_host::element_count(*a) != 1)
+        return -1;
+    const double v = test_host::element(*a, 0);
+    return v >= 0 && v == std::floor(v) ? v : -1;
+}
+
+// Most values one generator call gives: a host has that much memory.
+constexpr double most_generated = 1 << 24;
+
+// name(k, 1) for name randn or rand, as the call's plan has it.
+mxArray* generate(const char* name, bool normal, mxArray* prhs[], int nrhs, int nlhs) {
+    using Misbehaviour = test_host::GeneratorPlan::Misbehaviour;
+    if (nlhs != 1 || nrhs != 2 || whole_scalar(prhs[1]) != 1)
+        host_error(name, "takes (k, 1) with a whole real double k and gives one result");
+    const double k = whole_scalar(prhs[0]);
+    if (k < 0) host_error(name, "takes (k, 1) with a whole real double k and gives one result");
+    if (k > most_generated) host_error(name, "is out of memory");
+    const test_host::GeneratorPlan& plan = context.plan;
+    const bool at = ++context.generator_calls == plan.at;
+    if (at && plan.kind == Misbehaviour::Fail) host_error(name, "failed");
+
+    mwSize count = static_cast<mwSize>(k);
+    test_host::ClassId cls = test_host::ClassId::Double;
+    if (at && plan.kind == Misbehaviour::Short) count = count > 0 ? count - 1 : 1;
+    if (at && plan.kind == Misbehaviour::Single) cls = test_host::ClassId::Single;
+    std::vector<double> values(static_cast<std::size_t>(count));
+    for (double& v : values)
+        v = !normal                             ? context.stream.uniform()
+            : plan.kind == Misbehaviour::Reject ? 100
+                                                : context.stream.normal();
+    test_host::ArrayPtr a = test_host::make_full(cls, {count, 1}, false, values, {});
+    mxArray* const p = a.get();
+    context.live.push_back(std::move(a));
+    return p;
+}
+
+}  // namespace
 
 extern "C" {
 
-MX_API mwSize mxGetM(const mxArray* a) { return a->dims.empty() ? 0 : a->dims[0]; }
+MX_API mwSize mxGetM(const mxArray* a) { return in_use(a)->dims.empty() ? 0 : a->dims[0]; }
 
 MX_API mwSize mxGetN(const mxArray* a) {
     mwSize n = 1;
-    for (std::size_t i = 1; i < a->dims.size(); ++i) n *= a->dims[i];
+    for (std::size_t i = 1; i < in_use(a)->dims.size(); ++i) n *= a->dims[i];
     return n;
 }
 
-MX_API bool mxIsNumeric(const mxArray* a) { return test_host::is_numeric_class(a->cls); }
+MX_API bool mxIsNumeric(const mxArray* a) { return test_host::is_numeric_class(in_use(a)->cls); }
 
-MX_API bool mxIsComplex(const mxArray* a) { return a->complex; }
+MX_API bool mxIsComplex(const mxArray* a) { return in_use(a)->complex; }
 
-MX_API bool mxIsSparse(const mxArray* a) { return a->sparse; }
+MX_API bool mxIsSparse(const mxArray* a) { return in_use(a)->sparse; }
 
-MX_API bool mxIsDouble(const mxArray* a) { return a->cls == test_host::ClassId::Double; }
+MX_API bool mxIsDouble(const mxArray* a) { return in_use(a)->cls == test_host::ClassId::Double; }
 
 MX_API double* mxGetPr(const mxArray* a) {
-    if (!a->backed) {
+    if (!in_use(a)->backed) {
         ++context.unbacked_data_reads;
         return nullptr;
     }
@@ -306,19 +428,77 @@ MX_API mxArray* mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity flag) {
                                                  {std::max<mwSize>(m, 0), std::max<mwSize>(n, 0)},
                                                  flag == mxCOMPLEX, {}, {});
     mxArray* const p = a.get();
-    context.created.push_back(std::move(a));
+    context.live.push_back(std::move(a));
+    ++context.created;
     return p;
 }
 
 MX_API void mexErrMsgTxt(const char* message) {
     context.error_called = true;
     context.message = message != nullptr ? message : "";
-    if (!context.active) {
-        std::fprintf(stderr, "mexErrMsgTxt outside a module call: %s\n", context.message.c_str());
-        std::abort();
+    end_call();
+}
+
+MX_API void mxDestroyArray(mxArray* a) {
+    if (a == nullptr) return;  // as free(NULL)
+    const auto it = test_host::find_array(context.live, a);
+    if (it != context.live.end()) {
+        // The data goes now, so that a pointer kept to it shows under AddressSanitizer.
+        a->destroyed = true;
+        a->real = {};
+        a->imag = {};
+        a->row_index = {};
+        a->column_start = {};
+        context.destroyed.push_back(std::move(*it));
+        context.live.erase(it);
+    } else if (test_host::find_array(context.destroyed, a) != context.destroyed.end()) {
+        context.misuse.push_back("destroyed an array twice");
+    } else if (std::find(context.arguments.begin(), context.arguments.end(), a) !=
+               context.arguments.end()) {
+        context.misuse.push_back("destroyed an argument");
+    } else {
+        context.misuse.push_back("destroyed a foreign handle");
     }
-    if (context.mode == test_host::ErrorMode::LongJmp) std::longjmp(context.jump, 1);
-    throw test_host::ErrorCallUnwind{};
+}
+
+MX_API void* mxMalloc(size_t n) {
+    // As a host refuses what it cannot hold: with its error, never a null pointer.
+    constexpr size_t most = size_t{1} << 30;
+    void* const p = n <= most ? std::malloc(n > 0 ? n : 1) : nullptr;
+    if (p == nullptr) host_error("mxMalloc", "is out of memory");
+    context.blocks.push_back(p);
+    context.freed.erase(std::remove(context.freed.begin(), context.freed.end(), p),
+                        context.freed.end());
+    return p;
+}
+
+MX_API void mxFree(void* p) {
+    if (p == nullptr) return;
+    const auto it = std::find(context.blocks.begin(), context.blocks.end(), p);
+    if (it != context.blocks.end()) {
+        std::free(p);
+        context.blocks.erase(it);
+        context.freed.push_back(p);
+    } else if (std::find(context.freed.begin(), context.freed.end(), p) != context.freed.end()) {
+        context.misuse.push_back("freed an mxMalloc block twice");
+    } else {
+        context.misuse.push_back("freed memory that mxMalloc did not give");
+    }
+}
+
+MX_API int mexCallMATLAB(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[], const char* name) {
+    ++context.host_calls;
+    for (int i = 0; i < nrhs; ++i) {
+        if (!usable(prhs[i])) {
+            context.misuse.push_back("passed a handle it does not hold to mexCallMATLAB");
+            host_error("mexCallMATLAB", "was given a handle it does not know");
+        }
+    }
+    const bool normal = name != nullptr && std::strcmp(name, "randn") == 0;
+    if (!normal && (name == nullptr || std::strcmp(name, "rand") != 0))
+        host_error("mexCallMATLAB", "knows no such function");
+    plhs[0] = generate(normal ? "randn" : "rand", normal, prhs, nrhs, nlhs);
+    return 0;
 }
 
 }  // extern "C"

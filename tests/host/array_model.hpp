@@ -9,11 +9,25 @@
 // "unbacked": it has a shape and no data, and its data pointer is null; it stands
 // for an array too large to hold, to check that a module refuses it unread.
 //
-// The nine host functions of "mex.h" are defined over this model (array_model.cpp)
-// and carry MX_API, so that the host executable exports them to the module it
-// loads.  The error call ends the module's call in one of two ways, chosen per
-// call: by throwing a host exception that call_module catches, or by a longjmp to
-// call_module that leaves the module's frames without unwinding them.
+// The thirteen host functions of "mex.h" are defined over this model
+// (array_model.cpp) and carry MX_API, so that the host executable exports them to
+// the module it loads.  The error call ends the module's call in one of two ways,
+// chosen per call: by throwing a host exception that call_module catches, or by a
+// longjmp to call_module that leaves the module's frames without unwinding them; an
+// error of the host itself (a failing generator, memory refused) ends it the same way.
+//
+// The host keeps every array and every mxMalloc block of a call until the call ends
+// and then frees what is left, so that a call ended by an error loses nothing.  A
+// destroyed array keeps its header (its data is freed) until then, so that a second
+// destroy, or a use, of its handle is recognised and reported, not a crash; so is a
+// destroy of an argument or of a handle the host never gave, and an mxFree of memory
+// that is not a live mxMalloc block.
+//
+// mexCallMATLAB knows two functions, randn and rand, called as name(k, 1) with real
+// double scalars k (a whole number) and 1: a k-by-1 double array from the host's
+// generators (generator.hpp), whose stream restarts from the call's seed at the start
+// of each module call.  A call's GeneratorPlan may make them misbehave.  Any other
+// name, or other arguments, is an error of the host.
 
 #include <cstddef>
 #include <cstdint>
@@ -50,6 +64,7 @@ struct mxArray_tag {
     bool complex = false;
     bool sparse = false;
     bool backed = true;
+    bool destroyed = false;  // destroyed by the module: no data, a header until the call ends
     std::vector<mwSize> dims{0, 0};
     // Element storage in 8-byte units, so that any element type is aligned: full
     // arrays hold numel elements, sparse arrays their nonzeros.  Exactly that many
@@ -101,15 +116,34 @@ using MexFunction = void (*)(int nlhs, mxArray* plhs[], int nrhs, const mxArray*
 // a module that writes one has written past the host's array.
 constexpr int guard_slots = 2;
 
+// How the host's generators behave during one module call.  The stream starts from
+// seed.  A misbehaviour other than Reject concerns generator call number at (1 for
+// the first call of randn or rand, 2 for the next, ...): Fail ends the call with the
+// host's error "test host: NAME failed", Short gives k - 1 values (1 for k = 0),
+// Single gives k values of class single.  Reject makes every randn value 100, which
+// no trial of the draws' method accepts.
+struct GeneratorPlan {
+    enum class Misbehaviour { None, Fail, Short, Single, Reject };
+    std::uint64_t seed = 0;
+    Misbehaviour kind = Misbehaviour::None;
+    int at = 0;
+};
+
 // What one call of a module left behind.
 struct CallOutcome {
-    bool refused = false;              // the module called the error call and it ended the call
+    bool refused = false;              // the call ended through the error call or the host's error
+    bool host_error = false;           // ... the host's own error (in mexCallMATLAB or mxMalloc)
     std::string message;               // its text
     bool error_call_survived = false;  // the error call was made, yet mexFunction returned
     bool escaped = false;              // a C++ exception left mexFunction (a real host aborts)
     std::string escaped_what;          // what() of a std::exception, else empty
     int created = 0;                   // arrays the module created through the host
-    int unplaced = 0;                  // of those, arrays left in no result slot (freed)
+    int host_calls = 0;                // mexCallMATLAB calls
+    int destroyed = 0;                 // arrays the module destroyed (each once, its own)
+    int left = 0;                      // arrays alive at the end, in result slots or not
+    int unplaced = 0;                  // of those, arrays in no result slot (freed)
+    int blocks_left = 0;               // mxMalloc blocks not freed by the module (freed)
+    std::vector<std::string> misuse;   // wrong uses of the host functions, in order
     int unbacked_data_reads = 0;       // mxGetPr calls on an unbacked array
     bool arguments_changed = false;    // an argument's contents differ after the call
     // The host's max(nlhs, 1) result slots after the call: the array the module put
@@ -121,9 +155,9 @@ struct CallOutcome {
 
 // Calls the module's entry point as a host does: result slots pre-filled with a
 // sentinel, arguments read only; afterwards takes over the arrays in the result
-// slots and frees every other array the module created.  Never lets an exception
-// of the module escape.
+// slots and frees every other array and block the module had.  Never lets an
+// exception of the module escape.
 CallOutcome call_module(MexFunction entry, int nlhs, const std::vector<const mxArray*>& args,
-                        ErrorMode mode);
+                        ErrorMode mode, const GeneratorPlan& plan = {});
 
 }  // namespace test_host

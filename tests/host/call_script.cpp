@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "estimator/drivers.hpp"
+#include "tests/host/generator.hpp"
+#include "tests/host/ulps.hpp"
 #include "tests/support/same_double.hpp"
 
 namespace test_host {
@@ -111,20 +113,14 @@ long long parse_integer(const std::string& s) {
 }
 
 // Pseudo-random samples from a seed: sums of twelve uniforms on [0, 1) less 6, from
-// a 64-bit generator (splitmix64); integer work and exact scalings only, so every
-// host makes the same values.
+// the hosts' 64-bit stream (generator.hpp), added in doubles in a fixed order, so
+// every host makes the same values.
 std::vector<double> generated(std::uint64_t seed, std::size_t count) {
     std::vector<double> v(count);
-    std::uint64_t state = seed;
+    Stream stream(seed);
     for (double& value : v) {
         double sum = 0;
-        for (int k = 0; k < 12; ++k) {
-            std::uint64_t z = (state += 0x9e3779b97f4a7c15u);
-            z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
-            z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
-            z ^= z >> 31;
-            sum += static_cast<double>(z >> 11) * 0x1p-53;
-        }
+        for (int k = 0; k < 12; ++k) sum += static_cast<double>(stream.word() >> 11) * 0x1p-53;
         value = sum - 6;
     }
     return v;
@@ -246,6 +242,12 @@ struct Result {
     double beta = 0;
 };
 
+// outK(I)=VALUE: element I (from 1, storage order) of result slot K - 1.
+struct ElementWant {
+    std::size_t slot = 0, index = 0;
+    double value = 0;
+};
+
 struct Call {
     std::string label;
     int nlhs = 1;
@@ -255,9 +257,57 @@ struct Call {
     std::string same;
     bool has_R = false, has_beta = false;
     double R = 0, beta = 0;
-    bool show_all = false;
+    enum class Show { Scalars, All, Shape } show = Show::Scalars;
+    GeneratorPlan plan;
+    long long calls = -1;  // mexCallMATLAB calls expected; -1: any number
+    std::vector<ElementWant> elements;
+    double ulps = 0;
     std::vector<ArrayPtr> args;
 };
+
+// The generator's behaviour from gen=ok|reject|fail:N|short:N|single:N.
+void read_plan(const std::string& v, GeneratorPlan& plan) {
+    using Misbehaviour = GeneratorPlan::Misbehaviour;
+    const std::size_t colon = v.find(':');
+    const std::string kind = v.substr(0, colon);
+    if (colon == std::string::npos) {
+        if (kind == "ok") {
+            plan.kind = Misbehaviour::None;
+        } else if (kind == "reject") {
+            plan.kind = Misbehaviour::Reject;
+        } else {
+            throw SyntaxError("gen=ok|reject|fail:N|short:N|single:N, not gen=" + v);
+        }
+        return;
+    }
+    if (kind == "fail") {
+        plan.kind = Misbehaviour::Fail;
+    } else if (kind == "short") {
+        plan.kind = Misbehaviour::Short;
+    } else if (kind == "single") {
+        plan.kind = Misbehaviour::Single;
+    } else {
+        throw SyntaxError("gen=ok|reject|fail:N|short:N|single:N, not gen=" + v);
+    }
+    const long long at = parse_integer(v.substr(colon + 1));
+    if (at < 1 || at > 1000000) throw SyntaxError("gen=" + kind + ":N counts calls from 1");
+    plan.at = static_cast<int>(at);
+}
+
+// An element expectation from its key "outK(I)" and value; false when the key has
+// another form.
+bool read_element(const std::string& key, const std::string& value, ElementWant& e) {
+    if (key.size() < 7 || key.compare(0, 3, "out") != 0 || key.back() != ')') return false;
+    const std::size_t open = key.find('(');
+    if (open == std::string::npos) return false;
+    const long long slot = parse_integer(key.substr(3, open - 3));
+    const long long index = parse_integer(key.substr(open + 1, key.size() - open - 2));
+    if (slot < 1 || index < 1) throw SyntaxError("outK(I) counts slots and elements from 1");
+    e.slot = static_cast<std::size_t>(slot - 1);
+    e.index = static_cast<std::size_t>(index - 1);
+    e.value = parse_number(value);
+    return true;
+}
 
 class Runner {
 public:
@@ -351,8 +401,27 @@ void Runner::line(const std::string& raw, int number) {
                 } else if (key == "same") {
                     c.same = value;
                 } else if (key == "show") {
-                    if (value != "all") throw SyntaxError("show=all, not show=" + value);
-                    c.show_all = true;
+                    if (value == "all") {
+                        c.show = Call::Show::All;
+                    } else if (value == "shape") {
+                        c.show = Call::Show::Shape;
+                    } else {
+                        throw SyntaxError("show=all|shape, not show=" + value);
+                    }
+                } else if (key == "seed") {
+                    const long long seed = parse_integer(value);
+                    if (seed < 0) throw SyntaxError("a seed is not negative: " + value);
+                    c.plan.seed = static_cast<std::uint64_t>(seed);
+                } else if (key == "gen") {
+                    read_plan(value, c.plan);
+                } else if (key == "calls") {
+                    c.calls = parse_integer(value);
+                    if (c.calls < 0) throw SyntaxError("calls=N counts calls: " + value);
+                } else if (key == "ulps") {
+                    c.ulps = static_cast<double>(parse_integer(value));
+                    if (c.ulps < 0) throw SyntaxError("ulps=N is not negative: " + value);
+                } else if (ElementWant e; read_element(key, value, e)) {
+                    c.elements.push_back(e);
                 } else if (key == "R") {
                     c.has_R = true;
                     c.R = parse_number(value);
@@ -367,9 +436,12 @@ void Runner::line(const std::string& raw, int number) {
                 throw SyntaxError("a call needs expect=, same=, R= or beta=");
             if (c.expect == Call::Expect::Message && (!c.same.empty() || c.has_R || c.has_beta))
                 throw SyntaxError("a refused call has no results to compare");
-            if (c.show_all &&
+            const bool shown = c.show != Call::Show::Scalars;
+            if (shown &&
                 (c.expect == Call::Expect::Driver || !c.same.empty() || c.has_R || c.has_beta))
-                throw SyntaxError("show=all goes with expect=ok or expect=\"MESSAGE\" only");
+                throw SyntaxError("show= goes with expect=ok or expect=\"MESSAGE\" only");
+            if (!c.elements.empty() && !(shown && c.expect == Call::Expect::Ok))
+                throw SyntaxError("outK(I)= goes with show= and expect=ok");
             run_call(c);
         } else {
             throw SyntaxError("unknown statement " + t[0]);
@@ -464,26 +536,38 @@ const mxArray* scalar_result(const CallOutcome& o, std::size_t i) {
 }
 
 // Faults of the slots of an accepted call that asked for the first `wanted` results:
-// a slot after them written (past_message), arrays created that are not exactly
-// those results.  Returns whether a slot after them was written.
+// a slot after them written (past_message), arrays left at the end that are not
+// exactly those results, mxMalloc blocks left.  Returns whether a slot after them
+// was written.
 bool check_slots(const CallOutcome& o, std::size_t wanted, const char* past_message,
                  std::vector<std::string>& faults) {
     bool later_written = false;
     for (std::size_t i = wanted; i < o.slots.size(); ++i)
         if (o.slots[i] || o.foreign[i]) later_written = true;
     if (later_written) faults.push_back(past_message);
-    if (o.created != static_cast<int>(wanted))
-        faults.push_back("created " + std::to_string(o.created) + " arrays, not " +
+    if (o.left != static_cast<int>(wanted))
+        faults.push_back("left " + std::to_string(o.left) + " arrays, not " +
                          std::to_string(wanted));
     if (o.unplaced != 0)
         faults.push_back(std::to_string(o.unplaced) + " created arrays left unplaced");
+    if (o.blocks_left != 0)
+        faults.push_back(std::to_string(o.blocks_left) + " mxMalloc blocks left unfreed");
     return later_written;
+}
+
+// What the module did through the host besides creating arrays, each count when
+// not 0: " destroyed=D calls=C".
+std::string traffic(const CallOutcome& o) {
+    std::string s;
+    if (o.destroyed != 0) s += " destroyed=" + std::to_string(o.destroyed);
+    if (o.host_calls != 0) s += " calls=" + std::to_string(o.host_calls);
+    return s;
 }
 
 void Runner::run_call(Call& c) {
     std::vector<const mxArray*> args;
     for (const ArrayPtr& a : c.args) args.push_back(a.get());
-    const CallOutcome o = call_module(host_.entry, c.nlhs, args, c.mode);
+    const CallOutcome o = call_module(host_.entry, c.nlhs, args, c.mode, c.plan);
 
     std::vector<std::string> faults;
     if (o.escaped)
@@ -496,6 +580,10 @@ void Runner::run_call(Call& c) {
         if (o.guard_written[j]) faults.push_back("a slot past the result slots was written");
     for (std::size_t i = 0; i < o.foreign.size(); ++i)
         if (o.foreign[i]) faults.push_back("slot " + std::to_string(i) + " holds a foreign handle");
+    faults.insert(faults.end(), o.misuse.begin(), o.misuse.end());
+    if (c.calls >= 0 && o.host_calls != c.calls)
+        faults.push_back("called the host " + std::to_string(o.host_calls) + " times, not " +
+                         std::to_string(c.calls));
 
     std::string head = c.label + ": ";
     if (o.escaped) {  // a real host would have aborted: nothing else to look at
@@ -504,9 +592,15 @@ void Runner::run_call(Call& c) {
     }
     const std::string mode = c.mode == ErrorMode::Throw ? "throw" : "longjmp";
     if (o.refused) {
-        head +=
-            "refused \"" + o.message + "\" err=" + mode + " created=" + std::to_string(o.created);
-        if (o.created != 0) faults.push_back("a refused call created arrays");
+        // Before it calls the host a module has checked its arguments and owns
+        // nothing; after, what it leaves when the call ends is the host's to free.
+        head += std::string(o.host_error ? "ended by the host" : "refused") + " \"" + o.message +
+                "\" err=" + mode + " created=" + std::to_string(o.created) + traffic(o);
+        if (o.host_calls == 0 && (o.created != 0 || o.blocks_left != 0))
+            faults.push_back("a refused call created arrays");
+        if (o.host_calls != 0)
+            head += " freed: " + std::to_string(o.left) + " arrays, " +
+                    std::to_string(o.blocks_left) + " blocks";
         if (c.expect != Call::Expect::Message) {
             faults.push_back("expected the call to be accepted");
         } else if (o.message != c.message) {
@@ -516,7 +610,7 @@ void Runner::run_call(Call& c) {
         return;
     }
 
-    if (c.show_all) {
+    if (c.show != Call::Show::Scalars) {
         show_results(c, o, head, faults);
         return;
     }
@@ -536,7 +630,7 @@ void Runner::run_call(Call& c) {
 
     head += "accepted R=" + hex_double(got.R) +
             " beta=" + (got.has_beta ? hex_double(got.beta) : "-") +
-            " created=" + std::to_string(o.created);
+            " created=" + std::to_string(o.created) + traffic(o);
     if (c.nlhs >= 3) head += std::string(" slot2=") + (later_written ? "written" : "untouched");
 
     if (c.expect == Call::Expect::Message) faults.push_back("expected \"" + c.message + "\"");
@@ -573,15 +667,16 @@ void Runner::run_call(Call& c) {
 }
 
 // The array in a result slot as the script writes an argument, its elements in
-// hexadecimal: "double[2x2](0x1p+0 0x1.8p+0 -0x0p+0 inf)".
-std::string array_text(const mxArray& a) {
+// hexadecimal: "double[2x2](0x1p+0 0x1.8p+0 -0x0p+0 inf)"; with values false, its
+// class and shape alone.
+std::string array_text(const mxArray& a, bool values) {
     std::string s = class_name(a.cls);
     if (a.complex) s += ":complex";
     if (a.sparse) s += ":sparse";
     s += "[";
     for (std::size_t d = 0; d < a.dims.size(); ++d) s += (d ? "x" : "") + std::to_string(a.dims[d]);
     s += "]";
-    if (a.cls != ClassId::Double || a.complex || a.sparse) return s;
+    if (!values || a.cls != ClassId::Double || a.complex || a.sparse) return s;
     s += "(";
     const std::size_t n = static_cast<std::size_t>(element_count(a));
     for (std::size_t i = 0; i < n; ++i) s += (i ? " " : "") + hex_double(element(a, i));
@@ -604,11 +699,23 @@ void Runner::show_results(const Call& c, const CallOutcome& o, std::string head,
         }
         if (a->cls != ClassId::Double || a->complex || a->sparse)
             faults.push_back("slot " + std::to_string(i) + " holds no full real double array");
-        shown += " " + name + "=" + array_text(*a);
+        shown += " " + name + "=" + array_text(*a, c.show == Call::Show::All);
     }
     check_slots(o, wanted, "a result slot past nlhs was written", faults);
     if (c.expect == Call::Expect::Message) faults.push_back("expected \"" + c.message + "\"");
-    report(head + "accepted created=" + std::to_string(o.created) + shown, faults);
+    for (const ElementWant& e : c.elements) {
+        const std::string name =
+            "out" + std::to_string(e.slot + 1) + "(" + std::to_string(e.index + 1) + ")";
+        const mxArray* a = e.slot < o.slots.size() ? o.slots[e.slot].get() : nullptr;
+        if (a == nullptr || a->cls != ClassId::Double || a->complex || a->sparse ||
+            e.index >= static_cast<std::size_t>(element_count(*a))) {
+            faults.push_back(name + " does not exist");
+        } else if (ulp_distance(element(*a, e.index), e.value) > c.ulps) {
+            faults.push_back(name + "=" + hex_double(element(*a, e.index)) + ", not " +
+                             hex_double(e.value));
+        }
+    }
+    report(head + "accepted created=" + std::to_string(o.created) + traffic(o) + shown, faults);
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 # Checks the dynamic symbol table and the dependencies of a shared-object module.
 #   cmake -DNM=... -DREADELF=... -DFILE=x.mexa64 [-DSANITIZED=ON] -P check_module_symbols.cmake
-# Defined exports: exactly mexFunction and mexVersion.  Undefined symbols: the nine
-# host functions, or symbols of the C and C++ runtimes (versioned GLIBC_, GLIBCXX_,
-# CXXABI_, GCC_ references, and the weak hooks of the startup code).  Needed
-# libraries: the C, math, C++ and gcc runtimes only.  A sanitized build may also use
-# the sanitizer runtimes, and then binds operator new and delete to them.
+# Defined exports: exactly mexFunction and mexVersion.  Undefined symbols: the host
+# functions this module may call (host_api.cmake: the nine array functions for
+# kolvar and wkolvar, all thirteen for ggdcore), or symbols of the C and C++
+# runtimes (versioned GLIBC_, GLIBCXX_, CXXABI_, GCC_ references, and the weak
+# hooks of the startup code).  Needed libraries: the C, math, C++ and gcc runtimes
+# only.  A sanitized build may also use the sanitizer runtimes, and then binds
+# operator new and delete to them.
 cmake_minimum_required(VERSION 3.18)
 
 foreach(tool NM READELF)
@@ -16,8 +18,8 @@ if(NOT EXISTS "${FILE}")
   message(FATAL_ERROR "${FILE} does not exist")
 endif()
 
-set(host_api mxGetM mxGetN mxIsNumeric mxIsComplex mxIsSparse mxIsDouble mxGetPr
-             mxCreateDoubleMatrix mexErrMsgTxt)
+include(${CMAKE_CURRENT_LIST_DIR}/host_api.cmake)
+host_api_of(host_api "${FILE}")
 set(weak_hooks __gmon_start__ _ITM_deregisterTMCloneTable _ITM_registerTMCloneTable
                __cxa_finalize)
 set(runtime_libs libc.so.6 libm.so.6 libstdc++.so.6 libgcc_s.so.1)
@@ -78,7 +80,7 @@ foreach(line IN LISTS undefined)
   elseif(SANITIZED AND sym MATCHES "^_Z(nw|na|dl|da)[A-Za-z]*$")
     # operator new and delete, which the sanitizer runtime replaces unversioned
   else()
-    fail("undefined symbol ${sym} (${kind}) is neither a host function nor the runtime's")
+    fail("undefined symbol ${sym} (${kind}) is neither a host function of the module nor the runtime's")
   endif()
 endforeach()
 if(count EQUAL 0)

@@ -6,8 +6,13 @@
 
 cmake_minimum_required(VERSION 3.18)
 
-set(host_api mxGetM mxGetN mxIsNumeric mxIsComplex mxIsSparse mxIsDouble mxGetPr
-             mxCreateDoubleMatrix mexErrMsgTxt)
+# The host functions the module may import (for the host: all it must export).
+include(${CMAKE_CURRENT_LIST_DIR}/../host/host_api.cmake)
+if(KIND STREQUAL "module")
+  host_api_of(host_api "${FILE}")
+else()
+  set(host_api ${host_api_arrays} ${host_api_calls})
+endif()
 # DLLs of the system that a module may import from besides matlab.exe, so that it
 # loads on a Windows installation that has no compiler runtime (no libstdc++-6.dll,
 # libgcc_s_seh-1.dll, libwinpthread-1.dll); api-ms-win-* sets are allowed as well.
@@ -102,8 +107,8 @@ if(NOT export_count STREQUAL "${n_want}")
 endif()
 message(STATUS "exports (${export_count}): ${exports}")
 
-# Import table: a module takes the nine host calls from matlab.exe, by name, and
-# nothing else from it; every other DLL, of a module or of the host, is the system's.
+# Import table: a module takes exactly its host functions from matlab.exe, by name,
+# and nothing else from it; every other DLL, of a module or of the host, is the system's.
 if(KIND STREQUAL "module")
   string(MAKE_C_IDENTIFIER "imports_matlab.exe" var)
   set(from_host ${${var}})

@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/same_double.hpp"
+#include "tests/host/ulps.hpp"
 
 namespace {
 
@@ -97,22 +97,6 @@ std::vector<std::string> read_lines(const char* path, bool& ok) {
     return lines;
 }
 
-// Distance in units in the last place, on the line of doubles ordered by value with
-// -0 and +0 one step apart.  A NaN is at distance 0 from any NaN (the printed text
-// keeps no payload) and infinitely far from every number.
-double ulp_distance(double a, double b) {
-    if (std::isnan(a) || std::isnan(b)) return kolvar_test::same_double(a, b) ? 0 : INFINITY;
-    auto ordered = [](double v) {
-        std::int64_t i;
-        std::memcpy(&i, &v, sizeof i);
-        // Negative doubles count down from -1 for -0, so -0 and +0 are neighbours.
-        return i < 0 ? -(i & INT64_MAX) - 1 : i;
-    };
-    const std::int64_t ia = ordered(a), ib = ordered(b);
-    const std::uint64_t ua = static_cast<std::uint64_t>(ia), ub = static_cast<std::uint64_t>(ib);
-    return static_cast<double>(ia > ib ? ua - ub : ub - ua);
-}
-
 bool parse_bound(const char* text, double& bound) {
     char* end = nullptr;
     bound = std::strtod(text, &end);
@@ -177,7 +161,7 @@ int main(int argc, char** argv) {
         for (std::size_t k = 0; k < pa.numbers.size(); ++k) {
             const std::string& name = by_name.count(pa.numbers[k].name) ? pa.numbers[k].name : "";
             Worst& w = by_name[name];
-            const double d = ulp_distance(pa.numbers[k].value, pb.numbers[k].value);
+            const double d = test_host::ulp_distance(pa.numbers[k].value, pb.numbers[k].value);
             ++w.compared;
             if (d != 0) ++w.differing;
             if (d > w.ulps) {
