@@ -349,6 +349,32 @@ double density(const Law& law, double x) {
     }
 }
 
+// ln v, the logarithm of the variance v = Gamma(3a)/Gamma(a) beta^(-2/R), a = 1/R, for
+// valid R and beta.  The two log-gamma terms cancel where a is far from 1:
+//   a > 100     both grow like a ln a: Stirling's series of their difference,
+//               2a ln a + (3a - 1/2) ln 3 - 2a - 1/(18a) + (26/9720)/a^3 - (121/153090)/a^5,
+//               the next term below 1e-17, with ln a = -ln R joined to the rate's term
+//               (a is Inf below R = 5.6e-309, where ln v still is finite);
+//   a < 2^-17   both are near -ln a: the series of lnGamma about 0 gives
+//               -ln 3 - 2 gamma a + 4 zeta(2) a^2 - (26/3) zeta(3) a^3, the next term
+//               below 1e-19.
+double log_variance(double R, double beta) {
+    constexpr double ln3 = 1.0986122886681098;     // ln 3
+    constexpr double euler = 0.57721566490153286;  // Euler's gamma
+    constexpr double zeta2 = 1.6449340668482264;   // pi^2/6
+    constexpr double zeta3 = 1.2020569031595943;   // Apery's constant
+    const double rate = 2 * std::log(beta) / R;
+    const double a = 1 / R;
+    if (a > 100) {
+        const double R2 = R * R;
+        return 2 * (-std::log(R) - std::log(beta) - 1 + 1.5 * ln3) / R - ln3 / 2 +
+               R * (-1.0 / 18 + R2 * (26.0 / 9720 - R2 * (121.0 / 153090)));
+    }
+    if (a < 0x1p-17)
+        return -ln3 + a * (-2 * euler + a * (4 * zeta2 - a * (26.0 / 3) * zeta3)) - rate;
+    return sf::log_gamma(3 * a) - sf::log_gamma(a) - rate;
+}
+
 // The constants of the draws for one valid (R, beta), in the order of operations of
 // ggdrnd's former arithmetic, so that the draws keep their bits: for R below about
 // 5.6e-309, 1/R and d are Inf and so is every draw (only the squeeze accepts).
@@ -436,6 +462,13 @@ std::size_t ggd_trials(const double* n, const double* u, Column R, Column beta, 
         run([&R, &beta](std::size_t e) { return Trial(R[e], beta[e]); });
     }
     return left;
+}
+
+void ggd_var(Column R, Column beta, double* out, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const double r = R[i], b = beta[i];
+        out[i] = r > 0 && r < inf && b > 0 && b < inf ? std::exp(log_variance(r, b)) : nan;
+    }
 }
 
 }  // namespace kolvar_estimator

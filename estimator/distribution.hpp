@@ -23,6 +23,10 @@ void ggd_cdf(Column x, Column R, Column beta, bool upper, double* out, std::size
 // The quantile: x with P(X <= x) = p, for p in [0, 1] (NaN outside).
 void ggd_inv(Column p, Column R, Column beta, double* out, std::size_t n);
 
+// The variance Gamma(3/R) / Gamma(1/R) * beta^(-2/R) (the mean is 0): Inf or 0 where it
+// lies beyond the doubles.
+void ggd_var(Column R, Column beta, double* out, std::size_t n);
+
 // Trials of Marsaglia and Tsang's method for random draws: with a = 1/R and the gamma
 // shape b = a (a + 1 for R > 1), d = b - 1/3 and c = 1/sqrt(9 d), a trial of a standard
 // normal n and a uniform u, when accepted, gives the gamma variate G = d (1 + c n)^3 and

@@ -8,9 +8,10 @@
 //   [nlogL, avar] = ggdcore(5, params, x, censoring, freq, delta)
 //   [phat, pci, status, nlogL, avar] = ggdcore(6, x, censoring, freq, delta, alpha)
 //   [x, drawn] = ggdcore(7, R, beta, m, n)             m-by-n random draws
+//   v = ggdcore(8, R, beta)                            variance
 // The .m callers have checked and converted the values; this gateway checks the
 // types and sizes, so that no array is ever read past its end, every check before
-// any result is created.  Ops 1-4 take each argument with one element or n, the
+// any result is created.  Ops 1-4 and 8 take each argument with one element or n, the
 // non-scalar ones with the same n, and shape the result like the first non-scalar
 // argument.  Op 7 draws from the host's own randn and rand, which it calls (so that
 // their state reproduces the draws), for R and beta of one element or m*n, all valid;
@@ -41,7 +42,7 @@ using kolvar_gateway::read_scalar;
 using kolvar_gateway::Shape;
 using kolvar_gateway::shape_of;
 
-constexpr char op_message[] = "ggdcore: the first argument must be an operation code 0 to 7.";
+constexpr char op_message[] = "ggdcore: the first argument must be an operation code 0 to 8.";
 constexpr char arity_message[] = "ggdcore: wrong number of arguments for the operation.";
 constexpr char outputs_message[] = "ggdcore: too many outputs for the operation.";
 constexpr char array_message[] = "ggdcore: the arguments must be real double arrays.";
@@ -64,13 +65,13 @@ constexpr char generator_message[] =
 constexpr char too_long_message[] = "ggdcore: an argument has too many elements.";
 constexpr char no_memory_message[] = "ggdcore: not enough memory for the working arrays.";
 
-enum Op { OP_CONSTANTS, OP_PDF, OP_CDF, OP_SF, OP_INV, OP_LIKE, OP_FIT, OP_RND, OP_COUNT };
+enum Op { OP_CONSTANTS, OP_PDF, OP_CDF, OP_SF, OP_INV, OP_LIKE, OP_FIT, OP_RND, OP_VAR, OP_COUNT };
 enum { IN_OP };
 
 // Fewest and most arguments (the op included) and most results of each op.
-constexpr int op_least_inputs[OP_COUNT] = {1, 4, 4, 4, 4, 6, 6, 5};
-constexpr int op_most_inputs[OP_COUNT] = {1, 4, 4, 4, 4, 6, 6, 5};
-constexpr int op_outputs[OP_COUNT] = {1, 1, 1, 1, 1, 2, 5, 2};
+constexpr int op_least_inputs[OP_COUNT] = {1, 4, 4, 4, 4, 6, 6, 5, 3};
+constexpr int op_most_inputs[OP_COUNT] = {1, 4, 4, 4, 4, 6, 6, 5, 3};
+constexpr int op_outputs[OP_COUNT] = {1, 1, 1, 1, 1, 2, 5, 2, 1};
 
 // Elements of an array, or -1 when rows * cols does not fit the element counts
 // (std::size_t) of the kernels.
@@ -105,14 +106,15 @@ const char* constants(mxArray* plhs[]) {
     return nullptr;
 }
 
-// y = ggdcore(op, x, R, beta) for ops 1-4.
-const char* elementwise(Op op, mxArray* plhs[], const mxArray* prhs[]) {
-    enum { IN_X = 1, IN_R, IN_BETA, IN_END };
+// y = ggdcore(op, x, R, beta) for ops 1-4, v = ggdcore(8, R, beta): the nrhs - 1
+// arguments after the op.
+const char* elementwise(Op op, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    enum { IN_FIRST = 1 };
     Column args[3] = {};
     Shape result = {1, 1};
     std::int64_t n = 1;
     bool sized = false;
-    for (int k = IN_X; k < IN_END; ++k) {
+    for (int k = IN_FIRST; k < nrhs; ++k) {
         const mxArray* a = prhs[k];
         if (!is_real_double(a)) return array_message;
         const Shape s = shape_of(a);
@@ -127,7 +129,7 @@ const char* elementwise(Op op, mxArray* plhs[], const mxArray* prhs[]) {
                 return size_message;
             }
         }
-        args[k - IN_X] = {mxGetPr(a), static_cast<std::size_t>(count)};
+        args[k - IN_FIRST] = {mxGetPr(a), static_cast<std::size_t>(count)};
     }
 
     plhs[0] = create(result.rows, result.cols);
@@ -137,7 +139,8 @@ const char* elementwise(Op op, mxArray* plhs[], const mxArray* prhs[]) {
         case OP_PDF: kolvar_estimator::ggd_pdf(args[0], args[1], args[2], out, count); break;
         case OP_CDF: kolvar_estimator::ggd_cdf(args[0], args[1], args[2], false, out, count); break;
         case OP_SF: kolvar_estimator::ggd_cdf(args[0], args[1], args[2], true, out, count); break;
-        default: kolvar_estimator::ggd_inv(args[0], args[1], args[2], out, count); break;
+        case OP_INV: kolvar_estimator::ggd_inv(args[0], args[1], args[2], out, count); break;
+        default: kolvar_estimator::ggd_var(args[0], args[1], out, count); break;
     }
     return nullptr;
 }
@@ -367,7 +370,7 @@ const char* run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         case OP_LIKE: return likelihood(nlhs, plhs, prhs);
         case OP_FIT: return fit(nlhs, plhs, prhs);
         case OP_RND: return draws(nlhs, plhs, prhs);
-        default: return elementwise(op, plhs, prhs);
+        default: return elementwise(op, plhs, nrhs, prhs);
     }
 }
 

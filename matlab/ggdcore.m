@@ -1,9 +1,9 @@
 function varargout = ggdcore(varargin)
 % GGDCORE  Compiled numerics of the exponential-power distribution functions.
-%   ggdcore is the module behind ggdpdf, ggdcdf, ggdinv, ggdrnd, ggdlike and
-%   ggdfit; call those instead: they check and convert the arguments, which
-%   ggdcore takes only as real double arrays, and say what is wrong in their
-%   own words.  Its operations, by their code in the first argument:
+%   ggdcore is the module behind ggdpdf, ggdcdf, ggdinv, ggdrnd, ggdstat,
+%   ggdlike and ggdfit; call those instead: they check and convert the
+%   arguments, which ggdcore takes only as real double arrays, and say what
+%   is wrong in their own words.  Its operations, by their code in the first argument:
 %     v = ggdcore(0)                   the cap 20 and the first trial 0.05
 %                                      of the fit's search for R
 %     y = ggdcore(1, x, R, beta)       density
@@ -18,6 +18,7 @@ function varargout = ggdcore(varargin)
 %                                      as ggdrnd's help says; drawn is false
 %                                      when some element had no accepted trial
 %                                      in 64 rounds (NaN in x)
+%     v = ggdcore(8, R, beta)          variance (the mean is 0)
 %   status: 0 an interior maximum, 1 R at the cap, 2 exact zeros drove R
 %   towards 0, 3 nothing to fit.
 %

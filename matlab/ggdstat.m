@@ -15,13 +15,16 @@ function [m, v] = ggdstat(R, beta)
 %     beta  the rate, real array; valid where 0 < beta < Inf.
 %   A scalar stands for every element; non-scalar R and beta must have one
 %   size.  Where R or beta is not valid, m and v are NaN.  v is Inf or 0
-%   where the variance lies beyond the doubles.
+%   where the variance lies beyond the doubles.  The numbers come from the
+%   compiled module ggdcore.
 %
 %   Errors (identifier: meaning):
 %     ggdstat:Usage         fewer than two arguments; the usage is shown.
 %     ggdstat:BadR, ggdstat:BadBeta
 %                           that argument is not a real numeric array.
 %     ggdstat:SizeMismatch  R and beta are non-scalars of different sizes.
+%     ggdstat:NoModule      the compiled module ggdcore is not on the path.
+%     ggdstat:NoMemory      no memory for the result.
 %
 %   Example:
 %     [m, v] = ggdstat(2, 0.5)      % 0 and 1: the standard normal
@@ -35,24 +38,14 @@ end
 R = full(double(R));
 beta = full(double(beta));
 valid = ggd_valid(R, beta) & true(sz);
-% log(v) = gammaln(3a) - gammaln(a) - 2*log(beta)/R with a = 1/R, in
-% logarithms since gamma(3/R) overflows for R below 0.0177.
-a = 1 ./ R;
-logv = gammaln(3 * a) - gammaln(a) - 2 * log(beta) ./ R;
-% For a > 100 the two gammaln terms grow like a*log(a) and cancel (a = 1/R is
-% Inf below R = 5.6e-309): Stirling's series of their difference,
-%   2a*log(a) + (3a - 1/2)*log(3) - 2a - 1/(18a) + (26/9720)/a^3 + O(a^-5),
-% with log(a) = -log(R) joined to the rate's term.
-big = valid & a > 100;
-if any(big(:))
-  stirling = 2 * (-log(R) - log(beta) - 1 + 1.5 * log(3)) ./ R - log(3) / 2 ...
-             - R / 18 + 26 / 9720 * R .^ 3;
-  logv(big) = stirling(big);
+try
+  v = ggdcore(8, R, beta);
+catch err
+  ggd_module_failure('ggdstat', err);
 end
+v = reshape(v, sz);
 m = NaN(sz);
-v = NaN(sz);
 m(valid) = 0;
-v(valid) = exp(logv(valid));
 m = cast(m, cls);
 v = cast(v, cls);
 end
@@ -83,6 +76,12 @@ end
 %! 0.005 380.0 6.52887606721463;
 %! 0.001 1900.0 106908.85838316218;
 %! 1e-05 191000.0 3.6984932823151e+70;
+%! 0.0101 190.0 0.2673144934782565;
+%! 0.0099 200.0 0.00047290975476373364;
+%! 7000.0 2.0 0.3332124130835256;
+%! 100000.0 1.0 0.33332948547043095;
+%! 3000000.0 1e+300 0.33317973479020674;
+%! 1e+300 1e-300 0.3333333333333333;
 %! ];
 %! % ggd_reference.py: var table ends
 

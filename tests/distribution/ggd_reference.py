@@ -147,10 +147,13 @@ def inv_rows():
 
 
 def var_rows():
-    # the pairs whose variance is within the doubles, and small R, where
-    # gamma(3/R)/gamma(1/R) and beta^(-2/R) lie far beyond them
+    # the pairs whose variance is within the doubles, small R, where
+    # gamma(3/R)/gamma(1/R) and beta^(-2/R) lie far beyond them, and large R,
+    # where the two gammas are near R and R/3
     rows = []
-    for R, beta in PARAMS + [(0.005, 380.0), (0.001, 1900.0), (1e-5, 191000.0)]:
+    for R, beta in PARAMS + [(0.005, 380.0), (0.001, 1900.0), (1e-5, 191000.0),
+                             (0.0101, 190.0), (0.0099, 200.0), (7e3, 2.0), (1e5, 1.0), (3e6, 1e300),
+                             (1e300, 1e-300)]:
         v = variance(R, beta)
         if mpf(2.0 ** -1022) < v < mpf(1.7e308):
             rows.append((R, beta, d(v)))

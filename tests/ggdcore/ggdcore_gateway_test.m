@@ -8,7 +8,7 @@ if isempty(d) || ~exist(fullfile(d, 'ggdcore.mex'), 'file')
 end
 addpath(d);
 
-op = 'ggdcore: the first argument must be an operation code 0 to 7.';
+op = 'ggdcore: the first argument must be an operation code 0 to 8.';
 arity = 'ggdcore: wrong number of arguments for the operation.';
 outputs = 'ggdcore: too many outputs for the operation.';
 arrays = 'ggdcore: the arguments must be real double arrays.';
@@ -27,7 +27,7 @@ x = [-1.5; 0.25; 2];
 % label, results asked for, arguments, message
 refused = {
   'no argument',            1, {},                                  op
-  'op 8',                   1, {8},                                 op
+  'op 9',                   1, {9},                                 op
   'op 1.5',                 1, {1.5},                               op
   'op as text',             1, {'1', 1, 1, 1},                      op
   'op single',              1, {single(1), 1, 1, 1},                op
@@ -63,6 +63,10 @@ refused = {
   'cell beta',              1, {1, x, 1, {1}},                      arrays
   'sizes 3 and 2',          1, {1, x, [1 2], 1},                    sizes
   'sizes 3 and 0',          1, {2, x, zeros(0, 1), 1},              sizes
+  'op 8 with three',        1, {8, 1, 1, 1},                        arity
+  'op 8, two results',      2, {8, 1, 1},                           outputs
+  'op 8, R of 2, beta of 3', 1, {8, [1 2], x},                      sizes
+  'op 8, single beta',      1, {8, 1, single(1)},                   arrays
   'params of 3',            1, {5, [1 1 1], x, [], [], 0},          params
   'params single',          1, {5, single([1 1]), x, [], [], 0},    params
   'x a matrix',             1, {5, [1 1], ones(2), [], [], 0},      xvec
