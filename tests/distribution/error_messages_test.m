@@ -128,6 +128,7 @@ for f = {'ggdpdf', 'ggdcdf', 'ggdinv'}
 end
 nomodule(end + 1, :) = {'ggdrnd', {0.5, 2, 3, 1}, 'ggdrnd:NoModule'};
 nomodule(end + 1, :) = {'ggdrnd', {[0.5 -1], 2}, 'ggdrnd:NoModule'};
+nomodule(end + 1, :) = {'ggdstat', {0.5, 2}, 'ggdstat:NoModule'};
 problems = scan(problems, nomodule);
 path(restore);
 
