@@ -364,8 +364,10 @@ double whole_scalar(const mxArray* a) {
     return v >= 0 && v == std::floor(v) ? v : -1;
 }
 
-// Most values one generator call gives: a host has that much memory.
-constexpr double most_generated = 1 << 24;
+// Most elements of an array the module creates or a generator gives, and most bytes
+// of an mxMalloc block: what the test host can hold.
+constexpr mwSize most_elements = mwSize{1} << 28;
+constexpr size_t most_bytes = size_t{1} << 30;
 
 // name(k, 1) for name randn or rand, as the call's plan has it.
 mxArray* generate(const char* name, bool normal, mxArray* prhs[], int nrhs, int nlhs) {
@@ -374,7 +376,7 @@ mxArray* generate(const char* name, bool normal, mxArray* prhs[], int nrhs, int 
         host_error(name, "takes (k, 1) with a whole real double k and gives one result");
     const double k = whole_scalar(prhs[0]);
     if (k < 0) host_error(name, "takes (k, 1) with a whole real double k and gives one result");
-    if (k > most_generated) host_error(name, "is out of memory");
+    if (k > static_cast<double>(most_elements)) host_error(name, "is out of memory");
     const test_host::GeneratorPlan& plan = context.plan;
     const bool at = ++context.generator_calls == plan.at;
     if (at && plan.kind == Misbehaviour::Fail) host_error(name, "failed");
@@ -424,8 +426,11 @@ MX_API double* mxGetPr(const mxArray* a) {
 }
 
 MX_API mxArray* mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity flag) {
-    test_host::ArrayPtr a = test_host::make_full(test_host::ClassId::Double,
-                                                 {std::max<mwSize>(m, 0), std::max<mwSize>(n, 0)},
+    // As a host refuses an array it cannot hold: with its error, never a null pointer.
+    const mwSize rows = std::max<mwSize>(m, 0), cols = std::max<mwSize>(n, 0);
+    if (rows != 0 && cols > most_elements / rows)
+        host_error("mxCreateDoubleMatrix", "is out of memory");
+    test_host::ArrayPtr a = test_host::make_full(test_host::ClassId::Double, {rows, cols},
                                                  flag == mxCOMPLEX, {}, {});
     mxArray* const p = a.get();
     context.live.push_back(std::move(a));
@@ -463,8 +468,7 @@ MX_API void mxDestroyArray(mxArray* a) {
 
 MX_API void* mxMalloc(size_t n) {
     // As a host refuses what it cannot hold: with its error, never a null pointer.
-    constexpr size_t most = size_t{1} << 30;
-    void* const p = n <= most ? std::malloc(n > 0 ? n : 1) : nullptr;
+    void* const p = n <= most_bytes ? std::malloc(n > 0 ? n : 1) : nullptr;
     if (p == nullptr) host_error("mxMalloc", "is out of memory");
     context.blocks.push_back(p);
     context.freed.erase(std::remove(context.freed.begin(), context.freed.end(), p),

@@ -21,7 +21,9 @@
 // destroyed array keeps its header (its data is freed) until then, so that a second
 // destroy, or a use, of its handle is recognised and reported, not a crash; so is a
 // destroy of an argument or of a handle the host never gave, and an mxFree of memory
-// that is not a live mxMalloc block.
+// that is not a live mxMalloc block.  An array or block beyond what the test host
+// holds (2^28 elements, 2^30 bytes) ends the call with the host's error "test host:
+// NAME is out of memory", as a host ends a module's call that asks too much.
 //
 // mexCallMATLAB knows two functions, randn and rand, called as name(k, 1) with real
 // double scalars k (a whole number) and 1: a k-by-1 double array from the host's

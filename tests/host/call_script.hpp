@@ -24,6 +24,21 @@
 //   R=NUMBER  beta=NUMBER      accepted, with exactly this value (NaN equals NaN)
 //   show=all                   print every result slot whole, not R and beta (with
 //                              expect=ok or expect="MESSAGE" only)
+//   show=shape                 the same with each slot's class and shape alone
+//   outK(I)=NUMBER             element I (from 1, storage order) of result slot K
+//                              (from 1) within ulps=N units in the last place of
+//                              NUMBER (0 when absent; NaN equals NaN); with show=
+//                              and expect=ok only
+//   seed=INT                   the seed of the host's generators for this call (0
+//                              when absent): their stream restarts from it at the
+//                              start of every call, so that a call's draws do not
+//                              depend on the calls before it
+//   gen=ok|reject|fail:N|short:N|single:N
+//                              how they behave (GeneratorPlan in array_model.hpp):
+//                              generator call N fails with the host's error "test
+//                              host: NAME failed", gives one value too few, or gives
+//                              single values; reject: every randn value is 100
+//   calls=INT                  the module calls mexCallMATLAB exactly so often
 //   NAME=ARRAY                 any other key is an argument: prhs[k] is the k-th
 //                              such field of the line, whatever its name
 //
@@ -38,11 +53,14 @@
 // the array with pseudo-random samples, the same on every host.
 //
 // Each tag and call statement prints one line, and a summary line ends the output
-// (HEX as hex_double writes it; "beta=-" when one result was asked for):
+// (HEX as hex_double writes it; "beta=-" when one result was asked for; TRAFFIC is
+// " destroyed=D" for the arrays the module destroyed and " calls=C" for its calls of
+// mexCallMATLAB, each left out when 0):
 //   tag [ID] "TEXT" -> PASS
-//   LABEL: accepted R=HEX beta=HEX|- created=K [slot2=untouched|written] -> PASS
-//   LABEL: accepted created=K out1=ARRAY ... outN=ARRAY -> PASS      (show=all)
-//   LABEL: refused "MESSAGE" err=throw|longjmp created=K -> PASS
+//   LABEL: accepted R=HEX beta=HEX|- created=K TRAFFIC [slot2=untouched|written] -> PASS
+//   LABEL: accepted created=K TRAFFIC out1=ARRAY ... outN=ARRAY -> PASS  (show=)
+//   LABEL: refused "MESSAGE" err=throw|longjmp created=K TRAFFIC [freed: A arrays, B blocks] -> PASS
+//   LABEL: ended by the host "MESSAGE" err=... (as refused; the host's own error)
 //   LABEL: escaped -> FAIL (a C++ exception left mexFunction[: WHAT])
 //   LABEL: ... -> FAIL (REASON; REASON)
 //   line N: SYNTAX PROBLEM -> FAIL (script error)
@@ -50,6 +68,14 @@
 // With show=all each of the max(nlhs, 1) slots is printed as an argument is written,
 // its elements in storage order as HEX ("out2=double[2x2](0x1p+0 0x1.8p+0 -0x0p+0
 // inf)"); a slot of another class shows no values, an unwritten one reads "-".
+//
+// An accepted call must leave exactly its results (arrays it created or was given by
+// mexCallMATLAB and did not destroy) and no mxMalloc block.  A call refused before
+// the module called mexCallMATLAB must have created nothing; after such a call, the
+// arrays and blocks it leaves are the host's to free (as when a generator's error
+// ends the call), and the line says how many the host freed.  A wrong use of the
+// host functions (a second destroy, a destroyed or foreign handle, an
+// mxFree of memory not from mxMalloc) is a failure of the call, with its reason.
 
 #include <cstdio>
 #include <string>

@@ -20,7 +20,23 @@ enum Fault {
     beta_off_by_one_ulp,   // stores a beta one ulp from the driver's
     swallows_error,        // catches the host's error call and returns
     leaks_array,           // creates an array it places in no slot
+    destroys_twice,        // destroys an array of its own twice
+    destroys_argument,     // destroys the caller's samples
+    uses_destroyed,        // asks the rows of an array it destroyed
+    places_destroyed,      // destroys its first result after placing it
+    frees_twice,           // returns an mxMalloc block twice
+    frees_foreign,         // hands mxFree memory of its own stack
+    keeps_block,           // leaves an mxMalloc block to the host
+    calls_unknown,         // calls a function the host does not have
+    passes_destroyed,      // passes a destroyed array to mexCallMATLAB
 };
+
+// A scratch array, destroyed.
+mxArray* destroyed_array() {
+    mxArray* const a = mxCreateDoubleMatrix(1, 1, mxREAL);
+    mxDestroyArray(a);
+    return a;
+}
 
 void store(int nlhs, mxArray* plhs[], const mxArray* x, bool nudge) {
     double beta = 0;
@@ -63,6 +79,33 @@ extern "C" MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, cons
                 store(nlhs, plhs, x, false);
                 (void)mxCreateDoubleMatrix(1, 1, mxREAL);
                 return;
+            case destroys_twice: mxDestroyArray(destroyed_array()); break;
+            case destroys_argument: mxDestroyArray(const_cast<mxArray*>(x)); break;
+            case uses_destroyed: (void)mxGetM(destroyed_array()); break;
+            case places_destroyed:
+                store(nlhs, plhs, x, false);
+                mxDestroyArray(plhs[0]);
+                return;
+            case frees_twice: {
+                void* const p = mxMalloc(8);
+                mxFree(p);
+                mxFree(p);
+                break;
+            }
+            case frees_foreign: {
+                double local = 0;
+                mxFree(&local);
+                break;
+            }
+            case keeps_block: (void)mxMalloc(16); break;
+            case calls_unknown:
+            case passes_destroyed: {
+                mxArray* in[2] = {destroyed_array(), destroyed_array()};
+                mxArray* out[1] = {nullptr};
+                if (fault == calls_unknown) in[0] = in[1] = mxCreateDoubleMatrix(1, 1, mxREAL);
+                mexCallMATLAB(1, out, 2, in, fault == calls_unknown ? "nosuch" : "rand");
+                break;
+            }
             default: break;
         }
     } catch (const std::logic_error&) {
