@@ -341,9 +341,15 @@ using test_host::context;
     end_call();
 }
 
+// Notes a wrong use of the host functions, once however often it is repeated.
+void misuse(const char* what) {
+    if (std::find(context.misuse.begin(), context.misuse.end(), what) == context.misuse.end())
+        context.misuse.push_back(what);
+}
+
 // a, after noting a use of it when the module has destroyed it.
 const mxArray* in_use(const mxArray* a) {
-    if (a->destroyed) context.misuse.push_back("used a destroyed array");
+    if (a->destroyed) misuse("used a destroyed array");
     return a;
 }
 
@@ -457,12 +463,12 @@ MX_API void mxDestroyArray(mxArray* a) {
         context.destroyed.push_back(std::move(*it));
         context.live.erase(it);
     } else if (test_host::find_array(context.destroyed, a) != context.destroyed.end()) {
-        context.misuse.push_back("destroyed an array twice");
+        misuse("destroyed an array twice");
     } else if (std::find(context.arguments.begin(), context.arguments.end(), a) !=
                context.arguments.end()) {
-        context.misuse.push_back("destroyed an argument");
+        misuse("destroyed an argument");
     } else {
-        context.misuse.push_back("destroyed a foreign handle");
+        misuse("destroyed a foreign handle");
     }
 }
 
@@ -484,9 +490,9 @@ MX_API void mxFree(void* p) {
         context.blocks.erase(it);
         context.freed.push_back(p);
     } else if (std::find(context.freed.begin(), context.freed.end(), p) != context.freed.end()) {
-        context.misuse.push_back("freed an mxMalloc block twice");
+        misuse("freed an mxMalloc block twice");
     } else {
-        context.misuse.push_back("freed memory that mxMalloc did not give");
+        misuse("freed memory that mxMalloc did not give");
     }
 }
 
@@ -494,7 +500,7 @@ MX_API int mexCallMATLAB(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[], c
     ++context.host_calls;
     for (int i = 0; i < nrhs; ++i) {
         if (!usable(prhs[i])) {
-            context.misuse.push_back("passed a handle it does not hold to mexCallMATLAB");
+            misuse("passed a handle it does not hold to mexCallMATLAB");
             host_error("mexCallMATLAB", "was given a handle it does not know");
         }
     }

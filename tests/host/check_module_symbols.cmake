@@ -6,7 +6,8 @@
 # runtimes (versioned GLIBC_, GLIBCXX_, CXXABI_, GCC_ references, and the weak
 # hooks of the startup code).  Needed libraries: the C, math, C++ and gcc runtimes
 # only.  A sanitized build may also use the sanitizer runtimes, and then binds
-# operator new and delete to them.
+# operator new and delete to them, and any function they intercept (strlen,
+# memmove, __cxa_throw, ...): what the runtimes the module loads (ldd) define.
 cmake_minimum_required(VERSION 3.18)
 
 foreach(tool NM READELF)
@@ -59,6 +60,31 @@ if(NOT exports STREQUAL "mexFunction;mexVersion")
   fail("exports are [${exports}], not [mexFunction;mexVersion]")
 endif()
 
+# The functions the sanitizer runtimes define, to which a sanitized module's
+# unversioned references bind.
+set(intercepted "")
+set(sanitizer_runtimes "")
+if(SANITIZED)
+  find_program(LDD ldd)
+  if(NOT LDD)
+    message(FATAL_ERROR "tool ldd not found: install libc-bin")
+  endif()
+  run_lines(loaded ${LDD} ${FILE})
+  foreach(line IN LISTS loaded)
+    if(line MATCHES "^[ \t]*lib(asan|ubsan)\.so[.0-9]* => ([^ ]+) ")
+      list(APPEND sanitizer_runtimes "${CMAKE_MATCH_2}")
+    endif()
+  endforeach()
+endif()
+foreach(runtime IN LISTS sanitizer_runtimes)
+  run_lines(runtime_defined ${NM} -D --defined-only ${runtime})
+  foreach(line IN LISTS runtime_defined)
+    if(line MATCHES "^[0-9a-fA-F]+ [TWiV] ([^@]+)$")
+      list(APPEND intercepted "${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+endforeach()
+
 # Undefined dynamic symbols.
 run_lines(undefined ${NM} -D -u ${FILE})
 set(count 0)
@@ -79,6 +105,8 @@ foreach(line IN LISTS undefined)
     # the sanitizer runtime's own entry points
   elseif(SANITIZED AND sym MATCHES "^_Z(nw|na|dl|da)[A-Za-z]*$")
     # operator new and delete, which the sanitizer runtime replaces unversioned
+  elseif(SANITIZED AND kind STREQUAL "U" AND sym IN_LIST intercepted)
+    # a function the sanitizer runtime intercepts
   else()
     fail("undefined symbol ${sym} (${kind}) is neither a host function of the module nor the runtime's")
   endif()
