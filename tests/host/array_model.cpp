@@ -436,8 +436,8 @@ MX_API mxArray* mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity flag) {
     const mwSize rows = std::max<mwSize>(m, 0), cols = std::max<mwSize>(n, 0);
     if (rows != 0 && cols > most_elements / rows)
         host_error("mxCreateDoubleMatrix", "is out of memory");
-    test_host::ArrayPtr a = test_host::make_full(test_host::ClassId::Double, {rows, cols},
-                                                 flag == mxCOMPLEX, {}, {});
+    test_host::ArrayPtr a =
+        test_host::make_full(test_host::ClassId::Double, {rows, cols}, flag == mxCOMPLEX, {}, {});
     mxArray* const p = a.get();
     context.live.push_back(std::move(a));
     ++context.created;
