@@ -1,6 +1,6 @@
-// Array model of the test hosts: construction of arrays, the nine host functions a
-// module calls, and the host's call wrapper with its bookkeeping of the arrays a
-// module creates.
+// Array model of the test hosts: construction of arrays, the thirteen host functions
+// a module calls (the host's generators among them), and the host's call wrapper
+// with its bookkeeping of the arrays and blocks a module holds.
 
 #include "tests/host/array_model.hpp"
 
