@@ -340,11 +340,12 @@ const char* draws(int nlhs, mxArray* plhs[], const mxArray* prhs[]) {
     const std::size_t count = static_cast<std::size_t>(m);
     const std::size_t b = std::min(count, draw_block);
     // host memory, which the host frees when a generator's error ends the call here
+    // (a host that cannot allocate it ends the call itself)
     std::size_t* const target =
         b > 0 ? static_cast<std::size_t*>(mxMalloc(b * sizeof(std::size_t))) : nullptr;
-    if (b > 0 && target == nullptr) return no_memory_message;
     bool drawn = true;
-    for (std::size_t first = 0; first < count && drawn; first += draw_block) {
+    std::size_t first = 0;
+    for (; first < count && drawn; first += draw_block) {
         const std::size_t size = std::min(draw_block, count - first);
         const auto part = [first, size](Column p) {
             return p.size == 1 ? p : Column{p.v + first, size};
@@ -352,6 +353,8 @@ const char* draws(int nlhs, mxArray* plhs[], const mxArray* prhs[]) {
         if (const char* refusal = draw(part(R), part(beta), size, x + first, target, drawn))
             return refusal;
     }
+    // the blocks after the one whose rounds were exhausted
+    std::fill(x + std::min(first, count), x + count, std::numeric_limits<double>::quiet_NaN());
     if (target != nullptr) mxFree(target);
     if (nlhs > OUT_DRAWN) plhs[OUT_DRAWN] = create_scalar(drawn ? 1 : 0);
     return nullptr;
