@@ -93,7 +93,7 @@ struct Law {
     double stirling = nan;   // spread: log_norm - a (ln(beta R) + 1)
 
     Law(double R_, double beta_) : R(R_), beta(beta_) {
-        if (!(R > 0 && R <= largest && beta > 0 && beta <= largest)) return;
+        if (!(valid_parameter(R) && valid_parameter(beta))) return;
         a = 1 / R;
         ln_beta = std::log(beta);
         ln_beta_R = ln_beta / R;
@@ -467,7 +467,7 @@ std::size_t ggd_trials(const double* n, const double* u, Column R, Column beta, 
 void ggd_var(Column R, Column beta, double* out, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
         const double r = R[i], b = beta[i];
-        out[i] = r > 0 && r < inf && b > 0 && b < inf ? std::exp(log_variance(r, b)) : nan;
+        out[i] = valid_parameter(r) && valid_parameter(b) ? std::exp(log_variance(r, b)) : nan;
     }
 }
 

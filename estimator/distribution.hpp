@@ -6,8 +6,12 @@
 // Where R or beta is not positive and finite (or NaN), the result is NaN.
 
 #include <cstddef>
+#include <limits>
 
 namespace kolvar_estimator {
+
+// A valid R or beta: positive and finite (NaN is not).
+inline bool valid_parameter(double v) { return v > 0 && v <= std::numeric_limits<double>::max(); }
 
 // n values, or one value (size 1) for every element.
 struct Column {

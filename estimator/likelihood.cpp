@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "estimator/cells.hpp"
+#include "estimator/distribution.hpp"
 #include "estimator/drivers.hpp"
 #include "estimator/gamma_tails.hpp"
 #include "numerics/special.hpp"
@@ -346,7 +347,7 @@ void scale_counts(DataSet& data, int e) {
 
 Likelihood ggd_likelihood(const Observations& obs, double R, double beta) {
     Likelihood out{nan, {{nan, nan}, {nan, nan}}};
-    if (!(R > 0 && R < HUGE_VAL && beta > 0 && beta < HUGE_VAL) || !valid_delta(obs.delta)) {
+    if (!(valid_parameter(R) && valid_parameter(beta)) || !valid_delta(obs.delta)) {
         return out;
     }
     DataSet data = data_set(obs);

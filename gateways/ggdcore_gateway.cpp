@@ -253,7 +253,7 @@ bool read_parameter(const mxArray* a, std::int64_t m, Column& p) {
     if (count != 1 && count != m) return false;
     p = {mxGetPr(a), static_cast<std::size_t>(count)};
     for (std::int64_t j = 0; j < count; ++j)
-        if (!(p.v[j] > 0 && p.v[j] < std::numeric_limits<double>::infinity())) return false;
+        if (!kolvar_estimator::valid_parameter(p.v[j])) return false;
     return true;
 }
 
