@@ -20,7 +20,7 @@
 
 #include "cli/sample_reader.hpp"
 #include "estimator/drivers.hpp"
-#include "estimator/likelihood.hpp"
+#include "model/likelihood.hpp"
 
 namespace {
 
@@ -71,11 +71,11 @@ int main(int argc, char** argv) {
         std::printf("wkolvar %.6e\n", best_per_call(calls, rounds, [&](double* beta) {
                         return wkolvar(x.data(), g.data(), n, tol, beta);
                     }));
-        kolvar_estimator::Observations obs;
+        kolvar_model::Observations obs;
         obs.x = x.data();
         obs.n = x.size();
         std::printf("fit %.6e\n", best_per_call(calls, rounds, [&](double* beta) {
-                        const kolvar_estimator::Estimate e = kolvar_estimator::ggd_fit(obs, 0.05);
+                        const kolvar_model::Estimate e = kolvar_model::ggd_fit(obs, 0.05);
                         *beta = e.beta;
                         return e.R;
                     }));

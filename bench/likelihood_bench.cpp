@@ -24,11 +24,12 @@
 #include <vector>
 
 #include "estimator/drivers.hpp"
-#include "estimator/likelihood.hpp"
+#include "model/likelihood.hpp"
 
 namespace {
 
 namespace ke = kolvar_estimator;
+namespace km = kolvar_model;
 
 constexpr std::uint64_t seed = 20261224;
 constexpr int size = 1000000;
@@ -115,19 +116,19 @@ void plain(benchmark::State& state) {
 
 void fit(benchmark::State& state) {
     const Case c = make(static_cast<int>(state.range(0)));
-    ke::Observations obs;
+    km::Observations obs;
     obs.x = c.x.data();
     obs.n = c.x.size();
     obs.censored = c.censored.empty() ? nullptr : c.censored.data();
     obs.delta = c.delta;
-    ke::Estimate e{};
+    km::Estimate e{};
     const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        e = ke::ggd_fit(obs, 0.05);
+        e = km::ggd_fit(obs, 0.05);
         benchmark::ClobberMemory();
     }
     // For the round(20 x) image R is 2 and the scale 20: both checks hold.
-    if (e.status != ke::FitStatus::interior || !(std::fabs(e.R - 2) < 0.03)) {
+    if (e.status != km::FitStatus::interior || !(std::fabs(e.R - 2) < 0.03)) {
         failed = true;
         state.SkipWithError("the fit is not interior with R near 2");
     }

@@ -4,7 +4,7 @@
 // weight per sample (wkolvar).  Prints "R <value>" and "beta <value>", each value in
 // the shortest form that reads back to the same double.  With a resolution, censoring
 // marks or a confidence level the fit is that of the likelihood of every kind of
-// observation (estimator/likelihood.hpp): the same two lines, then the bounds when a
+// observation (model/likelihood.hpp): the same two lines, then the bounds when a
 // level is given, and warnings on standard error.
 //
 // Exit status: 0 when a result is printed (with or without a warning), 1 for bad
@@ -23,7 +23,7 @@
 
 #include "cli/sample_reader.hpp"
 #include "estimator/drivers.hpp"
-#include "estimator/likelihood.hpp"
+#include "model/likelihood.hpp"
 
 namespace {
 
@@ -258,24 +258,24 @@ std::string likelihood_fit(const Options& o, const std::vector<double>& x,
                            const std::vector<double>& g, const std::vector<double>& c,
                            std::string& warning) {
     namespace est = kolvar_estimator;
-    est::Observations obs;
+    kolvar_model::Observations obs;
     obs.x = x.data();
     obs.freq = g.empty() ? nullptr : g.data();
     obs.censored = c.empty() ? nullptr : c.data();
     obs.n = x.size();
     obs.delta = o.resolution.value_or(0);
-    const est::Estimate e = est::ggd_fit(obs, o.alpha.value_or(default_alpha));
-    if (e.status == est::FitStatus::nothing)
+    const kolvar_model::Estimate e = kolvar_model::ggd_fit(obs, o.alpha.value_or(default_alpha));
+    if (e.status == kolvar_model::FitStatus::nothing)
         throw kolvar_cli::InputError(
             "nothing to fit: no sample tells anything of R and beta (every weight is 0, or "
             "every sample that is not censored is 0 or lies in the cell of 0 at this "
             "resolution; censored samples alone only bound the tails)");
-    if (e.status == est::FitStatus::cap) {
+    if (e.status == kolvar_model::FitStatus::cap) {
         warning = "warning: the likelihood has no maximum below the cap R = " +
                   kolvar_cli::format_double(est::fit_cap) +
                   " of the search: the data are flatter than any exponential-power density; "
                   "clipped samples must be marked with --censored";
-    } else if (e.status == est::FitStatus::zeros) {
+    } else if (e.status == kolvar_model::FitStatus::zeros) {
         double zeros = 0;
         for (std::size_t i = 0; i < x.size(); ++i)
             if (x[i] == 0 && (c.empty() || c[i] == 0)) zeros += g.empty() ? 1 : g[i];

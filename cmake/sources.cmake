@@ -5,7 +5,8 @@
 # each list on one line, as set(NAME items...), where an item is a path, a pattern
 # DIR/*.cpp that stands for the units of DIR (in the order of their names), or a
 # whole ${NAME} of a list set above it.
-#   KOLVAR_CORE_NUMERICS, KOLVAR_CORE_ESTIMATOR  every unit of numerics/ and estimator/
+#   KOLVAR_CORE_NUMERICS, KOLVAR_CORE_ESTIMATOR, KOLVAR_CORE_MODEL  every unit of
+#                        numerics/, estimator/ and model/
 #   KOLVAR_MODULES       the plug-in modules, each with gateways/<name>_gateway.cpp
 #   KOLVAR_MODULE_<NAME> the units of module <name> besides the interface-version tag
 #                        (gateways/mexversion.cpp on Linux and in Octave and MATLAB,
@@ -14,17 +15,18 @@
 # take it when it goes onto their lines.
 set(KOLVAR_CORE_NUMERICS numerics/*.cpp)
 set(KOLVAR_CORE_ESTIMATOR estimator/*.cpp)
+set(KOLVAR_CORE_MODEL model/*.cpp)
 set(KOLVAR_MODULES kolvar wkolvar ggdcore)
 set(KOLVAR_MODULE_KOLVAR gateways/kolvar_gateway.cpp estimator/kolvar.cpp numerics/psi.cpp numerics/zeroin.cpp)
 set(KOLVAR_MODULE_WKOLVAR gateways/wkolvar_gateway.cpp estimator/wkolvar.cpp numerics/psi.cpp numerics/zeroin.cpp)
-set(KOLVAR_MODULE_GGDCORE gateways/ggdcore_gateway.cpp ${KOLVAR_CORE_ESTIMATOR} ${KOLVAR_CORE_NUMERICS})
+set(KOLVAR_MODULE_GGDCORE gateways/ggdcore_gateway.cpp ${KOLVAR_CORE_MODEL} ${KOLVAR_CORE_ESTIMATOR} ${KOLVAR_CORE_NUMERICS})
 # The interface-version tag of the shared-object modules.
 set(KOLVAR_MODULE_TAG gateways/mexversion.cpp)
 
 # The patterns replaced by the units they stand for, relative to the root; a new
 # unit reconfigures the build.
 get_filename_component(KOLVAR_SOURCE_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
-set(_kolvar_lists KOLVAR_CORE_NUMERICS KOLVAR_CORE_ESTIMATOR)
+set(_kolvar_lists KOLVAR_CORE_NUMERICS KOLVAR_CORE_ESTIMATOR KOLVAR_CORE_MODEL)
 foreach(_kolvar_module IN LISTS KOLVAR_MODULES)
   string(TOUPPER ${_kolvar_module} _kolvar_module)
   list(APPEND _kolvar_lists KOLVAR_MODULE_${_kolvar_module})

@@ -30,13 +30,13 @@
 #include <new>
 #include <stdexcept>
 
-#include "estimator/distribution.hpp"
-#include "estimator/likelihood.hpp"
+#include "model/distribution.hpp"
+#include "model/likelihood.hpp"
 #include "gateways/gateway.hpp"
 
 namespace {
 
-using kolvar_estimator::Column;
+using kolvar_model::Column;
 using kolvar_gateway::is_real_double;
 using kolvar_gateway::read_scalar;
 using kolvar_gateway::Shape;
@@ -136,11 +136,11 @@ const char* elementwise(Op op, mxArray* plhs[], int nrhs, const mxArray* prhs[])
     double* const out = mxGetPr(plhs[0]);
     const std::size_t count = static_cast<std::size_t>(n);
     switch (op) {
-        case OP_PDF: kolvar_estimator::ggd_pdf(args[0], args[1], args[2], out, count); break;
-        case OP_CDF: kolvar_estimator::ggd_cdf(args[0], args[1], args[2], false, out, count); break;
-        case OP_SF: kolvar_estimator::ggd_cdf(args[0], args[1], args[2], true, out, count); break;
-        case OP_INV: kolvar_estimator::ggd_inv(args[0], args[1], args[2], out, count); break;
-        default: kolvar_estimator::ggd_var(args[0], args[1], out, count); break;
+        case OP_PDF: kolvar_model::ggd_pdf(args[0], args[1], args[2], out, count); break;
+        case OP_CDF: kolvar_model::ggd_cdf(args[0], args[1], args[2], false, out, count); break;
+        case OP_SF: kolvar_model::ggd_cdf(args[0], args[1], args[2], true, out, count); break;
+        case OP_INV: kolvar_model::ggd_inv(args[0], args[1], args[2], out, count); break;
+        default: kolvar_model::ggd_var(args[0], args[1], out, count); break;
     }
     return nullptr;
 }
@@ -169,7 +169,7 @@ bool read_marks(const mxArray* a, std::int64_t n, const double*& marks) {
 // The observations of ops 5 and 6 from x, censoring, freq and delta in four
 // consecutive slots from in_x.
 const char* read_observations(const mxArray* prhs[], int in_x,
-                              kolvar_estimator::Observations& obs) {
+                              kolvar_model::Observations& obs) {
     const int in_censoring = in_x + 1, in_freq = in_x + 2, in_delta = in_x + 3;
     std::int64_t n = 0;
     if (!read_samples(prhs[in_x], n)) return x_message;
@@ -204,14 +204,14 @@ const char* likelihood(int nlhs, mxArray* plhs[], const mxArray* prhs[]) {
     enum { OUT_NLOGL, OUT_AVAR };
     const mxArray* params = prhs[IN_PARAMS];
     if (!is_real_double(params) || element_count(shape_of(params)) != 2) return params_message;
-    kolvar_estimator::Observations obs;
+    kolvar_model::Observations obs;
     if (const char* refusal = read_observations(prhs, IN_X, obs)) return refusal;
     const double R = mxGetPr(params)[0];
     const double beta = mxGetPr(params)[1];
 
-    kolvar_estimator::Likelihood like;
+    kolvar_model::Likelihood like;
     try {
-        like = kolvar_estimator::ggd_likelihood(obs, R, beta);
+        like = kolvar_model::ggd_likelihood(obs, R, beta);
     } catch (const std::bad_alloc&) {
         return no_memory_message;
     }
@@ -224,14 +224,14 @@ const char* likelihood(int nlhs, mxArray* plhs[], const mxArray* prhs[]) {
 const char* fit(int nlhs, mxArray* plhs[], const mxArray* prhs[]) {
     enum { IN_X = 1, IN_ALPHA = 5 };
     enum { OUT_PHAT, OUT_PCI, OUT_STATUS, OUT_NLOGL, OUT_AVAR };
-    kolvar_estimator::Observations obs;
+    kolvar_model::Observations obs;
     if (const char* refusal = read_observations(prhs, IN_X, obs)) return refusal;
     double alpha = 0;
     if (!read_scalar(prhs[IN_ALPHA], alpha)) return alpha_message;
 
-    kolvar_estimator::Estimate e;
+    kolvar_model::Estimate e;
     try {
-        e = kolvar_estimator::ggd_fit(obs, alpha);
+        e = kolvar_model::ggd_fit(obs, alpha);
     } catch (const std::bad_alloc&) {
         return no_memory_message;
     }
@@ -253,7 +253,7 @@ bool read_parameter(const mxArray* a, std::int64_t m, Column& p) {
     if (count != 1 && count != m) return false;
     p = {mxGetPr(a), static_cast<std::size_t>(count)};
     for (std::int64_t j = 0; j < count; ++j)
-        if (!kolvar_estimator::valid_parameter(p.v[j])) return false;
+        if (!kolvar_model::valid_parameter(p.v[j])) return false;
     return true;
 }
 
@@ -306,7 +306,7 @@ const char* draw(Column R, Column beta, std::size_t b, double* x, std::size_t* t
         if (n == nullptr) return generator_message;
         mxArray* const u = generate("rand", trials);
         if (u == nullptr) return generator_message;
-        k = kolvar_estimator::ggd_trials(mxGetPr(n), mxGetPr(u), R, beta, tries, target, k, x);
+        k = kolvar_model::ggd_trials(mxGetPr(n), mxGetPr(u), R, beta, tries, target, k, x);
         mxDestroyArray(n);
         mxDestroyArray(u);
     }

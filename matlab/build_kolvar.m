@@ -8,7 +8,7 @@ function build_kolvar(outdir, varargin)
 %   Runs inside GNU Octave (where mex wraps mkoctfile --mex) or MATLAB, with
 %   the host's own mex command and its mex.h.  The sources are those of the
 %   project tree this file lives in (its folder matlab/ beside numerics/,
-%   estimator/, gateways/ and cmake/, whose lists name the units of each module
+%   estimator/, model/, gateways/ and cmake/, whose lists name the units of each module
 %   and the compiler flags).  The numerical results depend on IEEE double
 %   arithmetic as written, so the build turns off fused multiply-add and any
 %   value-changing optimisation: -ffp-contract=off -fno-fast-math with GCC or

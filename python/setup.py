@@ -60,7 +60,7 @@ def cmake_lists():
 
 
 LIST = cmake_lists()
-CORE_SOURCES = LIST["KOLVAR_CORE_ESTIMATOR"] + LIST["KOLVAR_CORE_NUMERICS"]
+CORE_SOURCES = LIST["KOLVAR_CORE_MODEL"] + LIST["KOLVAR_CORE_ESTIMATOR"] + LIST["KOLVAR_CORE_NUMERICS"]
 gone = [s for s in CORE_SOURCES if not (ROOT / s).is_file()]
 if gone:
     sys.exit("kolvar: cmake/sources.cmake names units that are missing: " + ", ".join(gone))

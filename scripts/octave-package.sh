@@ -10,7 +10,7 @@
 #
 # The version comes from VERSION; the date in DESCRIPTION is that of the last commit
 # (or SOURCE_DATE_EPOCH, or today outside a git checkout), so the same tree gives the
-# same tarball.  Sources are picked by pattern: numerics/ and estimator/ whole, of
+# same tarball.  Sources are picked by pattern: numerics/, estimator/ and model/ whole, of
 # gateways/ the gateways, the tag unit and the headers; never a mex.h of ours, since
 # mkoctfile's own must be used.
 set -euo pipefail
@@ -31,7 +31,7 @@ fi
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 pkg=$stage/kolvar-$version
-mkdir -p "$pkg/inst" "$pkg/src"/{numerics,estimator,gateways}
+mkdir -p "$pkg/inst" "$pkg/src"/{numerics,estimator,model,gateways}
 
 meta=$root/matlab/package
 sed -e "s/@VERSION@/$version/" -e "s/@DATE@/$date/" "$meta/DESCRIPTION.in" >"$pkg/DESCRIPTION"
@@ -104,6 +104,7 @@ fi
 
 cp "$root"/numerics/*.[ch]pp "$pkg/src/numerics/"
 cp "$root"/estimator/*.[ch]pp "$pkg/src/estimator/"
+cp "$root"/model/*.[ch]pp "$pkg/src/model/"
 cp "$root"/gateways/*_gateway.cpp "$root"/gateways/mexversion.cpp "$root"/gateways/*.hpp \
    "$pkg/src/gateways/"
 

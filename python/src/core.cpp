@@ -15,14 +15,14 @@
 #include <stdexcept>
 
 #include "estimator/drivers.hpp"
-#include "estimator/likelihood.hpp"
+#include "model/likelihood.hpp"
 #include "gateways/messages.hpp"
 
 namespace py = pybind11;
 
 namespace {
 
-using kolvar_estimator::Observations;
+using kolvar_model::Observations;
 
 // Exactly the arrays the core can read in place; pybind11 refuses any other (the
 // arguments are declared noconvert below).
@@ -93,12 +93,12 @@ py::array_t<double> matrix(const double (&m)[2][2]) {
 }
 
 // The name by which Python reports how a fit ended.
-const char* status_name(kolvar_estimator::FitStatus s) {
+const char* status_name(kolvar_model::FitStatus s) {
     switch (s) {
-        case kolvar_estimator::FitStatus::interior: return "interior";
-        case kolvar_estimator::FitStatus::cap: return "cap";
-        case kolvar_estimator::FitStatus::zeros: return "zeros";
-        case kolvar_estimator::FitStatus::nothing: return "nothing";
+        case kolvar_model::FitStatus::interior: return "interior";
+        case kolvar_model::FitStatus::cap: return "cap";
+        case kolvar_model::FitStatus::zeros: return "zeros";
+        case kolvar_model::FitStatus::nothing: return "nothing";
     }
     return "unknown";
 }
@@ -107,10 +107,10 @@ const char* status_name(kolvar_estimator::FitStatus s) {
 py::tuple likelihood(const Vector& x, const Optional& freq, const Optional& censored,
                      double delta, double R, double beta) {
     const Observations obs = observations(x, freq, censored, delta);
-    kolvar_estimator::Likelihood l;
+    kolvar_model::Likelihood l;
     {
         py::gil_scoped_release unlocked;
-        l = kolvar_estimator::ggd_likelihood(obs, R, beta);
+        l = kolvar_model::ggd_likelihood(obs, R, beta);
     }
     return py::make_tuple(l.nll, matrix(l.avar));
 }
@@ -119,10 +119,10 @@ py::tuple likelihood(const Vector& x, const Optional& freq, const Optional& cens
 py::tuple fit(const Vector& x, const Optional& freq, const Optional& censored, double delta,
               double alpha) {
     const Observations obs = observations(x, freq, censored, delta);
-    kolvar_estimator::Estimate e;
+    kolvar_model::Estimate e;
     {
         py::gil_scoped_release unlocked;
-        e = kolvar_estimator::ggd_fit(obs, alpha);
+        e = kolvar_model::ggd_fit(obs, alpha);
     }
     return py::make_tuple(e.R, e.beta, e.nll, matrix(e.avar), matrix(e.ci), e.count,
                           status_name(e.status));

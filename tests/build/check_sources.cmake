@@ -1,11 +1,11 @@
 # The one list of units (cmake/sources.cmake) is whole and consistent: the core lists
-# name every unit of numerics/ and estimator/ once, KOLVAR_MODULES every gateway of
+# name every unit of numerics/, estimator/ and model/ once, KOLVAR_MODULES every gateway of
 # gateways/, and each module list its own gateway, no other, and units of the core.
 cmake_minimum_required(VERSION 3.18)
 #   cmake -DROOT=<source tree> -P check_sources.cmake
 include(${ROOT}/cmake/sources.cmake)
 set(failures "")
-foreach(dir numerics estimator)
+foreach(dir numerics estimator model)
   string(TOUPPER ${dir} upper)
   file(GLOB found RELATIVE ${ROOT} ${ROOT}/${dir}/*.cpp)
   set(listed ${KOLVAR_CORE_${upper}})
@@ -15,7 +15,7 @@ foreach(dir numerics estimator)
     string(APPEND failures "  ${dir}/ holds [${found}], KOLVAR_CORE_${upper} lists [${listed}]\n")
   endif()
 endforeach()
-set(core ${KOLVAR_CORE_NUMERICS} ${KOLVAR_CORE_ESTIMATOR})
+set(core ${KOLVAR_CORE_NUMERICS} ${KOLVAR_CORE_ESTIMATOR} ${KOLVAR_CORE_MODEL})
 
 file(GLOB gateways RELATIVE ${ROOT}/gateways ${ROOT}/gateways/*_gateway.cpp)
 list(TRANSFORM gateways REPLACE "_gateway\\.cpp$" "")

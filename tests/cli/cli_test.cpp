@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "estimator/drivers.hpp"
-#include "estimator/likelihood.hpp"
+#include "model/likelihood.hpp"
 
 namespace {
 
@@ -514,14 +514,14 @@ std::vector<double> parse_lines(const Result& r, bool bounds) {
 // The numbers of the core's fit for the same observations, in the order of the lines.
 std::vector<double> core_fit(const std::vector<double>& x, const std::vector<double>& freq,
                              const std::vector<double>& censored, double delta, double alpha,
-                             kolvar_estimator::FitStatus& status) {
-    kolvar_estimator::Observations obs;
+                             kolvar_model::FitStatus& status) {
+    kolvar_model::Observations obs;
     obs.x = x.data();
     obs.freq = freq.empty() ? nullptr : freq.data();
     obs.censored = censored.empty() ? nullptr : censored.data();
     obs.n = x.size();
     obs.delta = delta;
-    const kolvar_estimator::Estimate e = kolvar_estimator::ggd_fit(obs, alpha);
+    const kolvar_model::Estimate e = kolvar_model::ggd_fit(obs, alpha);
     status = e.status;
     return {e.R, e.beta, e.ci[0][0], e.ci[1][0], e.ci[0][1], e.ci[1][1]};
 }
@@ -607,10 +607,10 @@ TEST_F(Cli, LikelihoodFitGivesTheCoresNumbers) {
         const Result r = run(c.args);
         EXPECT_EQ(r.err, "");
         const std::vector<double> got = parse_lines(r, c.bounds);
-        kolvar_estimator::FitStatus status;
+        kolvar_model::FitStatus status;
         const std::vector<double> want =
             core_fit(c.x, c.freq, c.censored, c.delta, c.alpha, status);
-        EXPECT_EQ(status, kolvar_estimator::FitStatus::interior);
+        EXPECT_EQ(status, kolvar_model::FitStatus::interior);
         ASSERT_EQ(got.size(), c.bounds ? 6u : 2u);
         for (std::size_t i = 0; i < got.size(); ++i)
             EXPECT_TRUE(same_double(got[i], want[i]))

@@ -10,14 +10,14 @@
 #include <limits>
 #include <vector>
 
-#include "estimator/distribution.hpp"
+#include "model/distribution.hpp"
 
 namespace {
 
-using kolvar_estimator::Column;
-using kolvar_estimator::ggd_cdf;
-using kolvar_estimator::ggd_inv;
-using kolvar_estimator::ggd_pdf;
+using kolvar_model::Column;
+using kolvar_model::ggd_cdf;
+using kolvar_model::ggd_inv;
+using kolvar_model::ggd_pdf;
 
 struct KernelRow {
     double x, R, beta, pdf, cdf, sf;

@@ -7,12 +7,14 @@
 #include <random>
 #include <vector>
 
-#include "estimator/cells.hpp"
+#include "model/cells.hpp"
 #include "estimator/drivers.hpp"
-#include "estimator/gamma_tails.hpp"
-#include "estimator/likelihood.hpp"
+#include "numerics/gamma_tails.hpp"
+#include "model/likelihood.hpp"
 
 namespace ke = kolvar_estimator;
+namespace km = kolvar_model;
+namespace kn = kolvar_numerics;
 
 namespace {
 
@@ -32,33 +34,33 @@ std::vector<double> rounded(const std::vector<double>& x, double delta) {
     return q;
 }
 
-ke::Estimate fit(const std::vector<double>& x, double delta,
+km::Estimate fit(const std::vector<double>& x, double delta,
                  const std::vector<double>* freq = nullptr,
                  const std::vector<double>* censored = nullptr, double alpha = 0.05) {
-    ke::Observations obs;
+    km::Observations obs;
     obs.x = x.data();
     obs.n = x.size();
     obs.delta = delta;
     obs.freq = freq ? freq->data() : nullptr;
     obs.censored = censored ? censored->data() : nullptr;
-    return ke::ggd_fit(obs, alpha);
+    return km::ggd_fit(obs, alpha);
 }
 
-double se(const ke::Estimate& e, int i) { return std::sqrt(e.avar[i][i]); }
+double se(const km::Estimate& e, int i) { return std::sqrt(e.avar[i][i]); }
 
 }  // namespace
 
 TEST(Fit, ResolutionRecoversQuantizedData) {
     const auto q = rounded(draws(0.7, 1, 20000, 8), 0.5);
-    const ke::Estimate e = fit(q, 0.5);
-    EXPECT_EQ(e.status, ke::FitStatus::interior);
+    const km::Estimate e = fit(q, 0.5);
+    EXPECT_EQ(e.status, km::FitStatus::interior);
     EXPECT_LT(std::fabs(e.R - 0.7), 4 * se(e, 0));
     EXPECT_LT(std::fabs(e.beta - 1), 4 * se(e, 1));
     EXPECT_GT(se(e, 0), 0.005);
     EXPECT_LT(se(e, 0), 0.05);
     // The plain fit collapses on the zeros.
-    const ke::Estimate plain = fit(q, 0);
-    EXPECT_EQ(plain.status, ke::FitStatus::zeros);
+    const km::Estimate plain = fit(q, 0);
+    EXPECT_EQ(plain.status, km::FitStatus::zeros);
     EXPECT_LT(plain.R, ke::fit_first_trial);
 
     // The distinct values with their counts, in another order, give the same fit.
@@ -69,7 +71,7 @@ TEST(Fit, ResolutionRecoversQuantizedData) {
         u.push_back(-v);
         c.push_back(n);
     }
-    const ke::Estimate d = fit(u, 0.5, &c);
+    const km::Estimate d = fit(u, 0.5, &c);
     EXPECT_NEAR(d.R, e.R, 1e-9 * e.R);
     EXPECT_NEAR(d.beta, e.beta, 1e-9 * e.beta);
     EXPECT_NEAR(d.nll, e.nll, 1e-9 * e.nll);
@@ -79,9 +81,9 @@ TEST(Fit, ResolutionRecoversQuantizedData) {
 
 TEST(Fit, VanishingResolutionIsThePlainFit) {
     const auto x = draws(0.7, 1, 5000, 9);  // scale 1
-    const ke::Estimate plain = fit(x, 0);
-    const ke::Estimate cells = fit(x, 1e-6);
-    EXPECT_EQ(cells.status, ke::FitStatus::interior);
+    const km::Estimate plain = fit(x, 0);
+    const km::Estimate cells = fit(x, 1e-6);
+    EXPECT_EQ(cells.status, km::FitStatus::interior);
     EXPECT_NEAR(cells.R, plain.R, 1e-9 * plain.R);
     EXPECT_NEAR(cells.beta, plain.beta, 1e-9 * plain.beta);
     for (int i = 0; i < 2; ++i)
@@ -112,16 +114,16 @@ void clipped(double R, int n, std::uint64_t seed, std::vector<double>& x,
 TEST(Fit, CensoringRecoversClippedData) {
     std::vector<double> x, marks;
     clipped(0.8, 100000, 10, x, marks);
-    const ke::Estimate e = fit(x, 0, nullptr, &marks);
-    EXPECT_EQ(e.status, ke::FitStatus::interior);
+    const km::Estimate e = fit(x, 0, nullptr, &marks);
+    EXPECT_EQ(e.status, km::FitStatus::interior);
     EXPECT_LT(std::fabs(e.R - 0.8), 4 * se(e, 0));
     EXPECT_LT(std::fabs(e.beta - 1), 4 * se(e, 1));
     // Taken as exact, the clipped samples bias R upwards.
-    const ke::Estimate plain = fit(x, 0);
+    const km::Estimate plain = fit(x, 0);
     EXPECT_GT(plain.R - 0.8, 4 * se(plain, 0));
     // Nothing censored: the modules' fit, bit for bit.
     const std::vector<double> none(x.size(), 0);
-    const ke::Estimate same = fit(x, 0, nullptr, &none);
+    const km::Estimate same = fit(x, 0, nullptr, &none);
     double beta;
     const double R = kolvar(x.data(), static_cast<int>(x.size()), ke::default_tolerance, &beta);
     EXPECT_EQ(same.R, R);
@@ -130,7 +132,7 @@ TEST(Fit, CensoringRecoversClippedData) {
     EXPECT_EQ(plain.beta, beta);
     std::vector<double> f(x.size());
     for (std::size_t i = 0; i < x.size(); ++i) f[i] = static_cast<double>(i % 4);
-    const ke::Estimate weighted = fit(x, 0, &f, &none);
+    const km::Estimate weighted = fit(x, 0, &f, &none);
     std::vector<double> kept, g;
     for (std::size_t i = 0; i < x.size(); ++i) {
         if (f[i] != 0) {
@@ -152,7 +154,7 @@ TEST(Fit, IntervalsCover) {
     for (int r = 0; r < 1000; ++r) {
         std::vector<double> x, marks;
         clipped(R, 400, 1000 + r, x, marks);
-        const ke::Estimate e[3] = {fit(draws(R, beta, 400, 5000 + r), 0),
+        const km::Estimate e[3] = {fit(draws(R, beta, 400, 5000 + r), 0),
                                    fit(rounded(draws(R, beta, 400, 9000 + r), 0.5), 0.5),
                                    fit(x, 0, nullptr, &marks)};
         for (int k = 0; k < 3; ++k) {
@@ -182,16 +184,16 @@ TEST(Likelihood, AvarIsTheInverseHessian) {
     };
     for (const Data& data :
          {Data{&exact, 0, nullptr}, Data{&q, 0.5, nullptr}, Data{&x, 0, &marks}}) {
-        ke::Observations obs;
+        km::Observations obs;
         obs.x = data.x->data();
         obs.n = data.x->size();
         obs.delta = data.delta;
         obs.censored = data.marks ? data.marks->data() : nullptr;
-        const ke::Estimate e = ke::ggd_fit(obs, 0.05);
+        const km::Estimate e = km::ggd_fit(obs, 0.05);
         const double p[2] = {e.R, e.beta};
         const double h[2] = {1e-4 * e.R, 1e-4 * e.beta};
         const auto nll = [&](double dR, double db) {
-            return ke::ggd_likelihood(obs, p[0] + dR, p[1] + db).nll;
+            return km::ggd_likelihood(obs, p[0] + dR, p[1] + db).nll;
         };
         double H[2][2];
         for (int i = 0; i < 2; ++i) {
@@ -206,7 +208,7 @@ TEST(Likelihood, AvarIsTheInverseHessian) {
         }
         const double det = H[0][0] * H[1][1] - H[0][1] * H[1][0];
         const double inv[2][2] = {{H[1][1] / det, -H[0][1] / det}, {-H[1][0] / det, H[0][0] / det}};
-        const ke::Likelihood l = ke::ggd_likelihood(obs, e.R, e.beta);
+        const km::Likelihood l = km::ggd_likelihood(obs, e.R, e.beta);
         for (int i = 0; i < 2; ++i) {
             for (int j = 0; j < 2; ++j) {
                 EXPECT_NEAR(e.avar[i][j], inv[i][j], 0.01 * std::fabs(inv[i][j]))
@@ -233,13 +235,13 @@ TEST(Likelihood, CellAndTailProbabilitiesMatchMpmath) {
     const double one = 1;
     for (const CellCase& c : cell_cases) {
         const double mark = c.censored;
-        ke::Observations obs;
+        km::Observations obs;
         obs.x = &c.x;
         obs.n = 1;
         obs.freq = &one;
         obs.censored = &mark;
         obs.delta = c.delta;
-        const double got = -ke::ggd_likelihood(obs, c.R, c.beta).nll;
+        const double got = -km::ggd_likelihood(obs, c.R, c.beta).nll;
         const double err = std::fabs(got - c.log_probability);
         const bool tiny = c.log_probability < std::log(1e-300);
         // 1e-12 relative in the probability above 1e-300, 1e-13 of the logarithm below
@@ -264,12 +266,12 @@ TEST(Fit, ScaleFree) {
         double exact;  // count of exact values
     };
     for (const Data& data : {Data{&q, 0.5, nullptr, 0}, Data{&clip, 0, &marks, 1980}}) {
-        const ke::Estimate e = fit(*data.x, data.delta, nullptr, data.marks);
-        ASSERT_EQ(e.status, ke::FitStatus::interior);
+        const km::Estimate e = fit(*data.x, data.delta, nullptr, data.marks);
+        ASSERT_EQ(e.status, km::FitStatus::interior);
         for (const double c : {0x1p1000, 0x1p-1000, 1e300, 1e-300}) {
             std::vector<double> y(data.x->size());
             for (std::size_t i = 0; i < y.size(); ++i) y[i] = (*data.x)[i] * c;
-            const ke::Estimate s = fit(y, data.delta * c, nullptr, data.marks);
+            const km::Estimate s = fit(y, data.delta * c, nullptr, data.marks);
             const bool exact_scaling = std::ilogb(c) == std::log2(c);
             if (exact_scaling) {
                 EXPECT_EQ(s.R, e.R) << c;
@@ -284,7 +286,7 @@ TEST(Fit, ScaleFree) {
         }
         for (const double f : {0x1p900, 0x1p-900, 1e300, 1e-300}) {
             const std::vector<double> freq(data.x->size(), f);
-            const ke::Estimate s = fit(*data.x, data.delta, &freq, data.marks);
+            const km::Estimate s = fit(*data.x, data.delta, &freq, data.marks);
             EXPECT_NEAR(s.R, e.R, 1e-12 * e.R) << f;
             EXPECT_NEAR(s.beta, e.beta, 1e-11 * e.beta) << f;
             EXPECT_NEAR(s.avar[0][0] * f, e.avar[0][0], 1e-9 * e.avar[0][0]) << f;
@@ -295,33 +297,33 @@ TEST(Fit, ScaleFree) {
 TEST(Fit, Status) {
     const std::vector<double> zeros(5, 0), small = {0.1, -0.2, 0, 0.3};
     const std::vector<double> none(4, 0), all(4, 1);
-    EXPECT_EQ(fit(zeros, 0).status, ke::FitStatus::nothing);
-    EXPECT_EQ(fit(small, 1).status, ke::FitStatus::nothing);  // every cell the cell of 0
-    EXPECT_EQ(fit(small, 0, &none).status, ke::FitStatus::nothing);
-    EXPECT_EQ(fit(small, 0, nullptr, &all).status, ke::FitStatus::nothing);  // censored only
-    const ke::Estimate n = fit(small, 1, &all);
+    EXPECT_EQ(fit(zeros, 0).status, km::FitStatus::nothing);
+    EXPECT_EQ(fit(small, 1).status, km::FitStatus::nothing);  // every cell the cell of 0
+    EXPECT_EQ(fit(small, 0, &none).status, km::FitStatus::nothing);
+    EXPECT_EQ(fit(small, 0, nullptr, &all).status, km::FitStatus::nothing);  // censored only
+    const km::Estimate n = fit(small, 1, &all);
     EXPECT_TRUE(std::isnan(n.R) && std::isnan(n.beta) && std::isnan(n.avar[0][0]) &&
                 std::isnan(n.ci[0][0]));
     EXPECT_EQ(n.count, 4);
-    EXPECT_EQ(fit(std::vector<double>{}, 0).status, ke::FitStatus::nothing);
+    EXPECT_EQ(fit(std::vector<double>{}, 0).status, km::FitStatus::nothing);
 
     // Uniform data are flatter than any member of the family.
     std::vector<double> uniform(2000);
     std::mt19937_64 rng(16);
     std::uniform_real_distribution<double> u(-10, 10);
     for (double& v : uniform) v = u(rng);
-    const ke::Estimate cap = fit(uniform, 0);
-    EXPECT_EQ(cap.status, ke::FitStatus::cap);
+    const km::Estimate cap = fit(uniform, 0);
+    EXPECT_EQ(cap.status, km::FitStatus::cap);
     EXPECT_EQ(cap.R, ke::fit_cap);
-    const ke::Estimate cells_cap = fit(rounded(uniform, 1), 1);
-    EXPECT_EQ(cells_cap.status, ke::FitStatus::cap);
+    const km::Estimate cells_cap = fit(rounded(uniform, 1), 1);
+    EXPECT_EQ(cells_cap.status, km::FitStatus::cap);
     EXPECT_EQ(cells_cap.R, ke::fit_cap);
     EXPECT_GT(cells_cap.beta, 0);
 
     // Exact zeros collapse the exact fit; its covariance still comes from the Hessian
     // (trigamma near a = 1/R = 5.6e15).
-    const ke::Estimate z = fit(rounded(draws(0.7, 1, 20000, 17), 0.5), 0);
-    EXPECT_EQ(z.status, ke::FitStatus::zeros);
+    const km::Estimate z = fit(rounded(draws(0.7, 1, 20000, 17), 0.5), 0);
+    EXPECT_EQ(z.status, km::FitStatus::zeros);
     EXPECT_TRUE(std::isfinite(z.avar[0][0]) && std::isfinite(z.avar[1][1]))
         << z.avar[0][0] << " " << z.avar[1][1];
 }
@@ -334,7 +336,7 @@ TEST(Likelihood, EveryCallReturns) {
     for (const double f : {1.0, 1e-300, 1e300}) {
         const std::vector<double> freq(x.size(), f);
         for (const double delta : {0.0, 1e-300, 1e-6, 1.0, 1e300}) {
-            ke::Observations obs;
+            km::Observations obs;
             obs.x = x.data();
             obs.n = x.size();
             obs.freq = freq.data();
@@ -343,7 +345,7 @@ TEST(Likelihood, EveryCallReturns) {
             for (const double R : {1e-300, 1e-20, 1e-3, 0.05, 1.0, 20.0, 1e3, 1e20, 1e300}) {
                 for (const double beta : {1e-300, 1e-10, 1.0, 1e10, 1e300}) {
                     const auto t = std::chrono::steady_clock::now();
-                    const ke::Likelihood l = ke::ggd_likelihood(obs, R, beta);
+                    const km::Likelihood l = km::ggd_likelihood(obs, R, beta);
                     // probabilities are at most 1 (for R far below 1e-3 the
                     // normalization a ln beta - ln Gamma(a) of the density loses
                     // its digits)
@@ -358,28 +360,28 @@ TEST(Likelihood, EveryCallReturns) {
                 }
             }
             const auto t = std::chrono::steady_clock::now();
-            const ke::Estimate e = ke::ggd_fit(obs, 1e-320);
+            const km::Estimate e = km::ggd_fit(obs, 1e-320);
             (void)e;
             EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count(),
                       1.0)
                 << delta;
             obs.censored = nullptr;
-            const ke::Estimate g = ke::ggd_fit(obs, 0.5);
+            const km::Estimate g = km::ggd_fit(obs, 0.5);
             (void)g;
         }
     }
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 10.0);
     // Invalid parameters and alphas: NaN.
-    ke::Observations obs;
+    km::Observations obs;
     obs.x = x.data();
     obs.n = x.size();
     for (const double bad : {0.0, -1.0, HUGE_VAL, std::nan("")}) {
-        EXPECT_TRUE(std::isnan(ke::ggd_likelihood(obs, bad, 1).nll));
-        EXPECT_TRUE(std::isnan(ke::ggd_likelihood(obs, 1, bad).avar[0][1]));
-        EXPECT_TRUE(std::isnan(ke::ggd_fit(obs, bad).ci[0][0]));
+        EXPECT_TRUE(std::isnan(km::ggd_likelihood(obs, bad, 1).nll));
+        EXPECT_TRUE(std::isnan(km::ggd_likelihood(obs, 1, bad).avar[0][1]));
+        EXPECT_TRUE(std::isnan(km::ggd_fit(obs, bad).ci[0][0]));
     }
     obs.delta = -1;
-    EXPECT_TRUE(std::isnan(ke::ggd_likelihood(obs, 1, 1).nll));
+    EXPECT_TRUE(std::isnan(km::ggd_likelihood(obs, 1, 1).nll));
 }
 
 // At the ends of the doubles: nll and avar against mpmath (the rows of
@@ -440,12 +442,12 @@ TEST(Likelihood, LimitsAtTheEndsOfTheDoubles) {
          {-2.3207980365141167e+35, 2.3207980365141169e+23, 267920196348.58832}},
     };
     for (const Case& c : cases) {
-        ke::Observations obs;
+        km::Observations obs;
         obs.x = c.x.data();
         obs.freq = c.freq.data();
         obs.n = c.x.size();
         obs.delta = c.delta;
-        const ke::Likelihood l = ke::ggd_likelihood(obs, c.R, c.beta);
+        const km::Likelihood l = km::ggd_likelihood(obs, c.R, c.beta);
         if (std::isinf(c.nll)) {
             EXPECT_EQ(l.nll, c.nll) << c.R;
         } else {
@@ -470,13 +472,13 @@ TEST(Fit, BoundsAtTheEndsOfTheDoubles) {
     for (std::size_t i = 0; i < base.size(); ++i) tiny[i] = std::ldexp(base[i], -1000);
     const std::vector<double> heavy(base.size(), 1e300);
     const std::vector<double> zeros = {0, 0, 1, 2, -3, 0.5};
-    const ke::Estimate plain = fit(base, 0);
+    const km::Estimate plain = fit(base, 0);
     struct Case {
         const std::vector<double>* x;
         const std::vector<double>* freq;
     };
     for (const Case c : {Case{&tiny, nullptr}, Case{&base, &heavy}, Case{&zeros, nullptr}}) {
-        const ke::Estimate e = fit(*c.x, 0, c.freq);
+        const km::Estimate e = fit(*c.x, 0, c.freq);
         for (int j = 0; j < 2; ++j) {
             const double estimate = j == 0 ? e.R : e.beta;
             EXPECT_TRUE(e.ci[0][j] <= estimate && estimate <= e.ci[1][j])
@@ -493,8 +495,8 @@ TEST(Fit, BoundsAtTheEndsOfTheDoubles) {
 
 TEST(Fit, IntervalsForEveryAlpha) {
     const auto x = draws(1.3, 2, 1000, 18);
-    const ke::Estimate e = fit(x, 0, nullptr, nullptr, 0.05);
-    const ke::Estimate t = fit(x, 0, nullptr, nullptr, 1e-320);
+    const km::Estimate e = fit(x, 0, nullptr, nullptr, 0.05);
+    const km::Estimate t = fit(x, 0, nullptr, nullptr, 1e-320);
     // z = 1.959963984540054 at 0.05, and 38.28722087625 at 1e-320 (erfc(z/sqrt 2) = alpha,
     // by mpmath)
     const double se_R = std::sqrt(e.avar[0][0]) / e.R;
@@ -515,26 +517,26 @@ TEST(Likelihood, DerivativesMatchDifferences) {
             std::vector<double> marks(x.size(), 0);
             if (censoring)
                 for (std::size_t i = 0; i < x.size(); i += 2) marks[i] = 1;
-            ke::Observations obs;
+            km::Observations obs;
             obs.x = x.data();
             obs.n = x.size();
             obs.censored = marks.data();
             obs.delta = delta;
-            const ke::DataSet data = ke::data_set(obs);
+            const km::DataSet data = km::data_set(obs);
             for (const double R : {0.3, 1.0, 2.0, 7.0}) {
                 for (const double s : {0.2, 1.0, 5.0}) {
                     const double scale = std::ldexp(s, -data.scale_exponent);
                     const auto at = [&](double u, double v, bool d) {
                         const double r = std::exp(u);
-                        return ke::log_likelihood(data, r, -r * v, d);
+                        return km::log_likelihood(data, r, -r * v, d);
                     };
                     const double u = std::log(R), v = std::log(scale), h = 1e-5;
-                    const ke::Derivatives d = at(u, v, true);
+                    const km::Derivatives d = at(u, v, true);
                     const double num_g[2] = {
                         (at(u + h, v, false).nll - at(u - h, v, false).nll) / (2 * h),
                         (at(u, v + h, false).nll - at(u, v - h, false).nll) / (2 * h)};
-                    const ke::Derivatives du[2] = {at(u + h, v, true), at(u - h, v, true)};
-                    const ke::Derivatives dv[2] = {at(u, v + h, true), at(u, v - h, true)};
+                    const km::Derivatives du[2] = {at(u + h, v, true), at(u - h, v, true)};
+                    const km::Derivatives dv[2] = {at(u, v + h, true), at(u, v - h, true)};
                     const double size = std::fabs(d.H[0][0]) + std::fabs(d.H[1][1]) + 1;
                     for (int i = 0; i < 2; ++i) {
                         EXPECT_NEAR(d.g[i], num_g[i], 1e-6 * (std::fabs(d.g[i]) + size))
@@ -565,11 +567,11 @@ constexpr ShapeCase shape_cases[] = {
 // fraction against mpmath's differentiation of gammainc (measured: 2e-15 of |d| + 1).
 TEST(Likelihood, ShapeDerivativesMatchMpmath) {
     for (const ShapeCase& c : shape_cases) {
-        const ke::Shape s = ke::shape_of(c.a);
+        const kn::Shape s = kn::shape_of(c.a);
         const double lambda = std::log(c.z);
         const bool upper = c.upper != 0;
-        const ke::TailInA e =
-            ke::tail_in_a(s, c.z, lambda, upper, ke::log_tail(s, c.z, lambda, upper));
+        const kn::TailInA e =
+            kn::tail_in_a(s, c.z, lambda, upper, kn::log_tail(s, c.z, lambda, upper));
         EXPECT_NEAR(e.f_a, c.d1, 1e-12 * (std::fabs(c.d1) + 1))
             << "a " << c.a << " z " << c.z << " upper " << c.upper;
         EXPECT_NEAR(e.f_aa, c.d2, 1e-12 * (std::fabs(c.d2) + 1))

@@ -38,7 +38,7 @@
 
 #include "estimator/drivers.hpp"  // fit_cap, fit_first_trial
 
-namespace kolvar_estimator {
+namespace kolvar_model {
 
 // The observations of one likelihood or fit.  Only the first n elements of each
 // array are read; the arrays are never written.
@@ -130,4 +130,4 @@ struct Estimate {
 // cannot be had; nothing else.
 Estimate ggd_fit(const Observations& obs, double alpha);
 
-}  // namespace kolvar_estimator
+}  // namespace kolvar_model

@@ -21,10 +21,10 @@
 #include <cstddef>
 #include <vector>
 
-#include "estimator/likelihood.hpp"
+#include "model/likelihood.hpp"
 #include "numerics/constants.hpp"
 
-namespace kolvar_estimator {
+namespace kolvar_model {
 
 using kolvar_numerics::ln2;
 
@@ -77,4 +77,4 @@ struct Derivatives {
 };
 Derivatives log_likelihood(const DataSet& data, double R, double w, bool derivatives);
 
-}  // namespace kolvar_estimator
+}  // namespace kolvar_model

@@ -35,7 +35,7 @@
 // functions may differ from glibc's in the last bit, so their results may differ in the
 // last bits (not in accuracy class) from the Linux ones.
 
-#include "estimator/distribution.hpp"
+#include "model/distribution.hpp"
 
 #include <cmath>
 #include <cstddef>
@@ -44,7 +44,7 @@
 #include "numerics/constants.hpp"
 #include "numerics/special.hpp"
 
-namespace kolvar_estimator {
+namespace kolvar_model {
 namespace {
 
 namespace sf = kolvar_numerics;
@@ -471,4 +471,4 @@ void ggd_var(Column R, Column beta, double* out, std::size_t n) {
     }
 }
 
-}  // namespace kolvar_estimator
+}  // namespace kolvar_model

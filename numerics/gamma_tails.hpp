@@ -14,7 +14,7 @@
 // but stay finite).  Against mpmath's differentiation of gammainc (tests/likelihood,
 // a from 0.05 to 200, z from 1e-30 to 1e6): within 2e-15 of |derivative| + 1.
 
-namespace kolvar_estimator {
+namespace kolvar_numerics {
 
 // The gamma-function values of one shape a that the derivatives use.
 struct Shape {
@@ -50,4 +50,4 @@ struct TailInA {
 };
 TailInA tail_in_a(const Shape& s, double z, double lambda, bool upper, double f);
 
-}  // namespace kolvar_estimator
+}  // namespace kolvar_numerics

@@ -24,7 +24,7 @@
 // come from the same matrix in (ln R, ln beta), so that a beta far outside the range of
 // doubles squared still has one.
 
-#include "estimator/likelihood.hpp"
+#include "model/likelihood.hpp"
 
 #include <algorithm>
 #include <cfloat>
@@ -32,13 +32,24 @@
 #include <limits>
 #include <vector>
 
-#include "estimator/cells.hpp"
-#include "estimator/distribution.hpp"
+#include "model/cells.hpp"
+#include "model/distribution.hpp"
 #include "estimator/drivers.hpp"
-#include "estimator/gamma_tails.hpp"
+#include "numerics/gamma_tails.hpp"
 #include "numerics/special.hpp"
 
-namespace kolvar_estimator {
+namespace kolvar_model {
+
+using kolvar_numerics::log_tail;
+using kolvar_numerics::Shape;
+using kolvar_numerics::shape_of;
+using kolvar_numerics::tail_in_a;
+using kolvar_numerics::TailInA;
+using kolvar_estimator::default_tolerance;
+using kolvar_estimator::fit_cap;
+using kolvar_estimator::fit_first_trial;
+using kolvar_estimator::max_samples;
+
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -439,4 +450,4 @@ Estimate ggd_fit(const Observations& obs, double alpha) {
     return e;
 }
 
-}  // namespace kolvar_estimator
+}  // namespace kolvar_model

@@ -1,6 +1,6 @@
 // Shape derivatives of ln P(a, z) and ln Q(a, z): see gamma_tails.hpp.
 
-#include "estimator/gamma_tails.hpp"
+#include "numerics/gamma_tails.hpp"
 
 #include <cfloat>
 #include <cmath>
@@ -9,7 +9,7 @@
 #include "numerics/psi.hpp"
 #include "numerics/special.hpp"
 
-namespace kolvar_estimator {
+namespace kolvar_numerics {
 namespace {
 
 // A value with its first two derivatives in a.
@@ -173,4 +173,4 @@ TailInA tail_in_a(const Shape& s, double z, double lambda, bool upper, double f)
             g_z, a - z - g_z, lambda - s.digamma - g_a};
 }
 
-}  // namespace kolvar_estimator
+}  // namespace kolvar_numerics

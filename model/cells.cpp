@@ -24,16 +24,23 @@
 // difference of tails, which then loses at most a few digits: the cell holds a fair
 // share of the smaller tail.
 
-#include "estimator/cells.hpp"
+#include "model/cells.hpp"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <limits>
 
-#include "estimator/gamma_tails.hpp"
+#include "numerics/gamma_tails.hpp"
 
-namespace kolvar_estimator {
+namespace kolvar_model {
+
+using kolvar_numerics::log_tail;
+using kolvar_numerics::Shape;
+using kolvar_numerics::shape_of;
+using kolvar_numerics::tail_in_a;
+using kolvar_numerics::TailInA;
+
 namespace {
 
 // Gauss-Legendre rules on [-1, 1], the non-negative nodes with their weights (each
@@ -611,4 +618,4 @@ Derivatives log_likelihood(const DataSet& data, double R, double w, bool derivat
     return out;
 }
 
-}  // namespace kolvar_estimator
+}  // namespace kolvar_model

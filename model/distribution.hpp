@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <limits>
 
-namespace kolvar_estimator {
+namespace kolvar_model {
 
 // A valid R or beta: positive and finite (NaN is not).
 inline bool valid_parameter(double v) { return v > 0 && v <= std::numeric_limits<double>::max(); }
@@ -43,4 +43,4 @@ void ggd_var(Column R, Column beta, double* out, std::size_t n);
 std::size_t ggd_trials(const double* n, const double* u, Column R, Column beta, int tries,
                        std::size_t* target, std::size_t k, double* x);
 
-}  // namespace kolvar_estimator
+}  // namespace kolvar_model
