@@ -26,7 +26,6 @@ block fails or when no block of the host is found.
 """
 
 import argparse
-import os
 import re
 import shutil
 import subprocess
@@ -36,7 +35,8 @@ from pathlib import Path
 HOSTS = ("octave", "python", "sh")
 PARTS = ("octave", "python", "windows")
 # A fence as CommonMark has it: after backticks, an info string without backticks.
-FENCE = re.compile(r"^(?P<indent> {0,3})(?:(?P<fence>`{3,})(?P<info>[^`]*)|(?P<tilde>~{3,})(?P<tinfo>.*))$")
+FENCE = re.compile(r"^ {0,3}(?:(?P<fence>`{3,})(?P<info>[^`]*)"
+                   r"|(?P<tilde>~{3,})(?P<tinfo>.*))$")
 # Octave 7 may print this after a run that went well: an upstream fault, harmless.
 OCTAVE_EXIT_LINE = "error: ignoring const execution_exception& while preparing to exit"
 # Every block returns within this time, or it fails.
