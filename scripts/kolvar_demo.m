@@ -71,10 +71,10 @@ s = sprintf('%.4f [%.4f, %.4f]%s', value, ci(1), ci(2), mark);
 end
 
 function draw(cases, fits, collapsed, png)
-% Per data set a panel: the histogram as a density (empty bins left out, as a log
-% axis cannot show zero), the fitted and the true density, on a logarithmic y axis;
-% under it the legend, drawn by hand on an invisible axes spanning the figure, as
-% the gnuplot toolkit spaces its own legends too widely for four panels.
+% Per data set a panel: the histogram as a density, the fitted and the true density,
+% on a logarithmic y axis; under it the legend, drawn by hand on an invisible axes
+% spanning the figure, as the gnuplot toolkit spaces its own legends too widely for
+% four panels.
 if exist('OCTAVE_VERSION', 'builtin')
   % Headless: gnuplot draws straight into the PNG (its cairo terminal, so no
   % Ghostscript).  Its notices about the toolkit and Ghostscript are not for a demo.
@@ -102,21 +102,26 @@ for k = 1:size(cases, 1)
   t = linspace(edges(1), edges(end), 801);
 
   left = 0.09 + 0.5 * (1 - mod(k, 2));
-  bottom = 0.655 - 0.47 * (k > 2);
-  axes('position', [left, bottom, 0.38, 0.235]);
-  % Each bin as a horizontal step at its density.
-  sx = [edges(1:end - 1); edges(2:end); NaN(1, numel(mass))];
-  sy = [mass'; mass'; NaN(1, numel(mass))];
-  sy(:, ~shown) = NaN;
-  semilogy(sx(:), sy(:), '-', 'color', grey, 'linewidth', 2);
+  bottom = 0.69 - 0.455 * (k > 2);
+  axes('position', [left, bottom, 0.38, 0.2]);
+  % The histogram as one staircase: each bin a step at its density, joined to the
+  % next by a riser; an empty bin drops to the foot of the axis, which a log axis
+  % cannot put at 0.
+  foot = min(mass(shown)) / 3;
+  level = mass';
+  level(~shown) = foot;
+  sx = [edges(1), reshape([edges(1:end - 1); edges(2:end)], 1, []), edges(end)];
+  sy = [foot, reshape([level; level], 1, []), foot];
+  semilogy(sx, sy, '-', 'color', grey, 'linewidth', 1.5);
   hold on
   semilogy(t, ggdpdf(t, phat(1), phat(2)), '-', 'color', blue, 'linewidth', 2.5);
   semilogy(t, ggdpdf(t, R0, b0), '--', 'color', red, 'linewidth', 2);
   hold off
-  axis([edges(1), edges(end), min(mass(shown)) / 3, 3 * max(mass)]);
+  axis([edges(1), edges(end), foot, 3 * max(mass)]);
   set(gca, 'fontsize', 6);
   title(heading, 'fontsize', 6.5);
-  ylabel('density');
+  xlabel('x');
+  ylabel('density (log scale)');
 
   entries = {
     grey, '-',    sprintf('data: histogram, bins of %g', width)
@@ -128,13 +133,13 @@ for k = 1:size(cases, 1)
     entries(end + 1, :) = {[0 0 0], 'none', collapsed};
   end
   for e = 1:size(entries, 1)
-    y = bottom - 0.07 - 0.024 * (e - 1);
+    y = bottom - 0.1 - 0.022 * (e - 1);
     line([left, left + 0.035], [y, y], 'parent', key, 'color', entries{e, 1}, ...
          'linestyle', entries{e, 2}, 'linewidth', 2);
     text(left + 0.045, y, entries{e, 3}, 'parent', key, 'fontsize', 6, ...
          'verticalalignment', 'middle');
   end
 end
-print(h, '-dpngcairo', '-S1200,800', png);
+print(h, '-dpngcairo', '-S1200,1000', png);
 close(h);
 end
