@@ -375,42 +375,6 @@ double log_variance(double R, double beta) {
     return sf::log_gamma(3 * a) - sf::log_gamma(a) - rate;
 }
 
-// The constants of the draws for one valid (R, beta), in the order of operations of
-// ggdrnd's former arithmetic, so that the draws keep their bits: for R below about
-// 5.6e-309, 1/R and d are Inf and so is every draw (only the squeeze accepts).
-struct Trial {
-    double R, d, c, offset;  // offset = ln d - ln beta: G/beta in logarithms
-    Trial(double R_, double beta)
-        : R(R_),
-          d(1 / R_ - 1.0 / 3 + (R_ > 1 ? 1 : 0)),
-          c(1 / std::sqrt(9 * d)),
-          offset(std::log(d) - std::log(beta)) {}
-
-    // Accepts the trial (n, u) or not; x the signed draw when accepted.  The squeeze
-    // u < q = 1 - 0.0331 n^4 accepts most; the other trials when t = c n > -1 and
-    //   ln u < bound = n^2/2 + d (1 - v + ln v),   v = (1 + t)^3,
-    // with 1 - v + ln v = 3 log1p(t) - t (3 + t (3 + t)), which keeps its digits for small
-    // t (large d); bound is NaN for d = Inf.  Given n and acceptance, u is uniform below q
-    // when squeezed, else between max(q, 0) and min(1, e^bound): the lower half of that
-    // range gives the sign, independently of the variate, which depends on n alone.
-    // ln G = ln d + 3 ln(1 + c n), so that a G beyond the doubles keeps its draw.
-    bool accept(double n, double u, double& x) const {
-        const double n2 = n * n;
-        const double q = 1 - 0.0331 * (n2 * n2);
-        bool negative = 2 * u < q;
-        if (!(u < q)) {
-            const double t = c * n < -1 ? -1 : c * n;  // t <= -1: bound -Inf, rejected
-            const double bound = n2 / 2 + d * (3 * std::log1p(t) - t * (3 + t * (3 + t)));
-            if (!(t > -1 && std::log(u) < bound)) return false;
-            const double top = std::exp(bound) < 1 ? std::exp(bound) : 1;
-            negative = 2 * u < (q > 0 ? q : 0) + top;
-        }
-        // the sign without a branch: it is a coin toss, which no predictor learns
-        x = (negative ? -1.0 : 1.0) * std::exp((offset + 3 * std::log(1 + c * n)) / R);
-        return true;
-    }
-};
-
 }  // namespace
 
 void ggd_pdf(Column x, Column R, Column beta, double* out, std::size_t n) {
@@ -437,31 +401,6 @@ void ggd_inv(Column p, Column R, Column beta, double* out, std::size_t n) {
         const double m = quantile_magnitude(law, q);
         return pi < 0.5 ? -m : m;
     });
-}
-
-std::size_t ggd_trials(const double* n, const double* u, Column R, Column beta, int tries,
-                       std::size_t* target, std::size_t k, double* x) {
-    std::size_t left = 0;
-    const auto run = [&](auto law_of) {
-        for (std::size_t j = 0; j < k; ++j) {
-            const std::size_t e = target[j];
-            const Trial& law = law_of(e);
-            bool done = law.accept(n[j], u[j], x[e]);
-            if (!done && tries == 2) done = law.accept(n[k + j], u[k + j], x[e]);
-            if (!done) {
-                x[e] = nan;
-                target[left++] = e;
-            }
-        }
-    };
-    if (k == 0) return 0;
-    if (R.size == 1 && beta.size == 1) {
-        const Trial common(R[0], beta[0]);
-        run([&common](std::size_t) -> const Trial& { return common; });
-    } else {
-        run([&R, &beta](std::size_t e) { return Trial(R[e], beta[e]); });
-    }
-    return left;
 }
 
 void ggd_var(Column R, Column beta, double* out, std::size_t n) {

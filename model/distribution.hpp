@@ -31,16 +31,4 @@ void ggd_inv(Column p, Column R, Column beta, double* out, std::size_t n);
 // lies beyond the doubles.
 void ggd_var(Column R, Column beta, double* out, std::size_t n);
 
-// Trials of Marsaglia and Tsang's method for random draws: with a = 1/R and the gamma
-// shape b = a (a + 1 for R > 1), d = b - 1/3 and c = 1/sqrt(9 d), a trial of a standard
-// normal n and a uniform u, when accepted, gives the gamma variate G = d (1 + c n)^3 and
-// the draw (G/beta)^(1/R), signed by the lower half of u's range given acceptance.  For
-// R > 1 the caller multiplies by another uniform U (G(a) = G(b) U^(1/a)).  R and beta
-// (valid) are Columns over the draws x.  Element target[j] (j < k) takes trial j, and when
-// tries is 2 and that one is rejected, trial k + j (n and u hold k * tries values).  Its
-// draw goes to x[target[j]], NaN when every trial is rejected; those elements are left,
-// in order, at the front of target, and their number is returned.
-std::size_t ggd_trials(const double* n, const double* u, Column R, Column beta, int tries,
-                       std::size_t* target, std::size_t k, double* x);
-
 }  // namespace kolvar_model
