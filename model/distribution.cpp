@@ -331,22 +331,46 @@ void each(Column x, Column R, Column beta, double* out, std::size_t n, F f) {
     }
 }
 
-double density(const Law& law, double x) {
+// ln of the density: C - z, in closed form (no underflow); -Inf at |x| = Inf.
+double log_density(const Law& law, double x) {
     if (law.kind == Law::invalid || x != x) return nan;
     const double ax = std::fabs(x);
-    if (ax == inf) return 0;
+    if (ax == inf) return -inf;
     switch (law.kind) {
-        case Law::laplace: return std::exp(law.log_norm - law.beta * ax);
-        case Law::normal: return std::exp(law.log_norm - (law.beta * ax) * ax);
+        case Law::laplace: return law.log_norm - law.beta * ax;
+        case Law::normal: return law.log_norm - (law.beta * ax) * ax;
         case Law::spread:
-            if (ax == 0) return std::exp(law.log_norm);
+            if (ax == 0) return law.log_norm;
             // C - z = a (ln(beta R) - d) + (the rest of Stirling's C), where
             // ln(beta R) - d = (ln(1 + e) - e) - (1 + e) m keeps its digits for tiny e and m
-            return std::exp((-excess_log(law.e) - (1 + law.e) * std::expm1(law.R * std::log(ax))) /
-                                law.R +
-                            law.stirling);
-        default: return std::exp(law.log_norm - rate_power(law, ax));
+            return (-excess_log(law.e) - (1 + law.e) * std::expm1(law.R * std::log(ax))) / law.R +
+                   law.stirling;
+        default: return law.log_norm - rate_power(law, ax);
     }
+}
+
+double density(const Law& law, double x) { return std::exp(log_density(law, x)); }
+
+// ln Q(a, z) at |x| = ax, the log of the outer mass: from Q where it is a normal double,
+// from ln Q itself where Q underflows (the far tails); -z exactly for R = 1.
+double log_outer_mass(const Law& law, double ax) {
+    if (ax == inf) return -inf;
+    if (law.kind == Law::laplace) return -(law.beta * ax);
+    const double Q = mass(law, ax, true);
+    if (Q >= smallest_normal) return std::log(Q);
+    const double z = law.kind == Law::normal ? (law.beta * ax) * ax : rate_power(law, ax);
+    return sf::log_gamma_q(law.a, z);
+}
+
+// P(X <= x), or P(X > x) when upper, or its logarithm (in_logs).  The far tail (beyond
+// |x| on the side away from the one asked for) is Q/2, the near one (1 + P)/2.
+double tail(const Law& law, double x, bool upper, bool in_logs) {
+    if (law.kind == Law::invalid || x != x) return nan;
+    const bool far = upper ? x > 0 : x < 0;
+    const double ax = std::fabs(x);
+    if (in_logs) return (far ? log_outer_mass(law, ax) : std::log1p(mass(law, ax, false))) - ln2;
+    const double m = mass(law, ax, far);
+    return far ? 0.5 * m : 0.5 + 0.5 * m;
 }
 
 // ln v, the logarithm of the variance v = Gamma(3a)/Gamma(a) beta^(-2/R), a = 1/R, for
@@ -382,13 +406,17 @@ void ggd_pdf(Column x, Column R, Column beta, double* out, std::size_t n) {
 }
 
 void ggd_cdf(Column x, Column R, Column beta, bool upper, double* out, std::size_t n) {
-    each(x, R, beta, out, n, [upper](const Law& law, double xi) {
-        if (law.kind == Law::invalid || xi != xi) return nan;
-        // The far tail (beyond |x| on the side away from the one asked for) is Q/2.
-        const bool far = upper ? xi > 0 : xi < 0;
-        const double m = mass(law, std::fabs(xi), far);
-        return far ? 0.5 * m : 0.5 + 0.5 * m;
-    });
+    each(x, R, beta, out, n,
+         [upper](const Law& law, double xi) { return tail(law, xi, upper, false); });
+}
+
+void ggd_logpdf(Column x, Column R, Column beta, double* out, std::size_t n) {
+    each(x, R, beta, out, n, log_density);
+}
+
+void ggd_logcdf(Column x, Column R, Column beta, bool upper, double* out, std::size_t n) {
+    each(x, R, beta, out, n,
+         [upper](const Law& law, double xi) { return tail(law, xi, upper, true); });
 }
 
 void ggd_inv(Column p, Column R, Column beta, double* out, std::size_t n) {
@@ -401,6 +429,57 @@ void ggd_inv(Column p, Column R, Column beta, double* out, std::size_t n) {
         const double m = quantile_magnitude(law, q);
         return pi < 0.5 ? -m : m;
     });
+}
+
+void ggd_entropy(Column R, Column beta, double* out, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const Law law(R[i], beta[i]);
+        switch (law.kind) {
+            case Law::invalid: out[i] = nan; break;
+            // a - C with C = a (ln(beta R) + 1) + stirling: the a's cancel exactly
+            case Law::spread: out[i] = -law.log1p_e / law.R - law.stirling; break;
+            default: out[i] = law.a - law.log_norm; break;
+        }
+    }
+}
+
+void ggd_kurtosis(Column R, Column beta, double* out, std::size_t n) {
+    constexpr double ln3 = 1.0986122886681098;  // ln 3
+    for (std::size_t i = 0; i < n; ++i) {
+        const double r = R[i];
+        const double a = 1 / r;
+        if (!(valid_parameter(r) && valid_parameter(beta[i]))) {
+            out[i] = nan;
+        } else if (!(5 * a <= largest)) {
+            out[i] = inf;  // Gamma(5a) beyond the doubles, and the kurtosis long before
+        } else {
+            // E X^4 / (E X^2)^2 = Gamma(5a) Gamma(a) / Gamma(3a)^2, which is 3 at R = 2
+            const double l = sf::log_gamma(5 * a) + sf::log_gamma(a) - 2 * sf::log_gamma(3 * a);
+            out[i] = 3 * std::expm1(l - ln3);
+        }
+    }
+}
+
+void ggd_moment(int k, Column R, Column beta, double* out, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const double r = R[i], b = beta[i];
+        if (!(valid_parameter(r) && valid_parameter(b)) || k < 0) {
+            out[i] = nan;
+        } else if (k == 0) {
+            out[i] = 1;
+        } else if (k % 2 == 1) {
+            out[i] = 0;  // symmetric about 0
+        } else if (k == 2) {
+            out[i] = std::exp(log_variance(r, b));
+        } else if (!(1 / r <= largest)) {
+            out[i] = inf;  // a = 1/R beyond the doubles
+        } else {
+            // Gamma((k + 1) a) / Gamma(a) beta^(-k a)
+            const double a = 1 / r;
+            out[i] =
+                std::exp(sf::log_gamma((k + 1) * a) - sf::log_gamma(a) - k * (std::log(b) / r));
+        }
+    }
 }
 
 void ggd_var(Column R, Column beta, double* out, std::size_t n) {

@@ -24,11 +24,27 @@ struct Column {
 void ggd_pdf(Column x, Column R, Column beta, double* out, std::size_t n);
 // P(X <= x), or P(X > x) when upper.
 void ggd_cdf(Column x, Column R, Column beta, bool upper, double* out, std::size_t n);
+// ln of the density, in closed form: finite wherever x is.
+void ggd_logpdf(Column x, Column R, Column beta, double* out, std::size_t n);
+// ln P(X <= x), or ln P(X > x) when upper, right also where the probability underflows
+// (the far tail from ln Q(a, z)).
+void ggd_logcdf(Column x, Column R, Column beta, bool upper, double* out, std::size_t n);
 // The quantile: x with P(X <= x) = p, for p in [0, 1] (NaN outside).
 void ggd_inv(Column p, Column R, Column beta, double* out, std::size_t n);
 
 // The variance Gamma(3/R) / Gamma(1/R) * beta^(-2/R) (the mean is 0): Inf or 0 where it
 // lies beyond the doubles.
 void ggd_var(Column R, Column beta, double* out, std::size_t n);
+
+// The raw moment E X^k for a whole k >= 0: 0 for odd k, Gamma((k + 1)/R) / Gamma(1/R)
+// beta^(-k/R) for even k (the variance for k = 2); Inf or 0 beyond the doubles.
+void ggd_moment(int k, Column R, Column beta, double* out, std::size_t n);
+
+// The excess kurtosis Gamma(5/R) Gamma(1/R) / Gamma(3/R)^2 - 3 (0 at R = 2, -6/5 as
+// R -> Inf, Inf as R -> 0).
+void ggd_kurtosis(Column R, Column beta, double* out, std::size_t n);
+
+// The differential entropy -E ln p(X) = 1/R - C, C the log of the density at 0.
+void ggd_entropy(Column R, Column beta, double* out, std::size_t n);
 
 }  // namespace kolvar_model
