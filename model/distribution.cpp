@@ -24,6 +24,11 @@
 //   otherwise      Boost's gamma_p, gamma_q and their inverses (numerics/special.hpp),
 //                  z = beta * pow(|x|, R), or (beta*h)*h with h = |x|^(R/2) where |x|^R
 //                  leaves the normal range, or exp(ln beta + R ln|x|) beyond.
+// Logarithms: ln p = C - z in closed form; ln F on the near side ln((1 + P)/2) (log1p);
+// on the far side ln(Q/2) from Q where Q is a normal double, else from ln Q itself
+// (numerics/special.hpp), so that the tails keep their logarithms where they underflow.
+// F(b) - F(a) from the masses of each side of 0 (ggd_prob).  The moments, kurtosis and
+// entropy from ln Gamma.
 // Every result is finite where the true value is a representable double and the limit
 // (0, 1, +-Inf) where it is not; NaN only for invalid parameters or NaN arguments.
 //
@@ -320,15 +325,21 @@ double quantile_magnitude(const Law& law, double q) {
     return magnitude(law, central ? sf::gamma_p_inv(a, c) : sf::gamma_q_inv(a, t));
 }
 
-// Calls f(law, element) for every element, with one Law for scalar parameters.
-template <class F>
-void each(Column x, Column R, Column beta, double* out, std::size_t n, F f) {
+// Calls f(law, x[i], ...) for every element i of the columns x..., with one Law for
+// scalar parameters.
+template <class F, class... Points>
+void each(Column R, Column beta, double* out, std::size_t n, F f, Points... x) {
     if (R.size == 1 && beta.size == 1) {
         const Law law(R[0], beta[0]);
-        for (std::size_t i = 0; i < n; ++i) out[i] = f(law, x[i]);
+        for (std::size_t i = 0; i < n; ++i) out[i] = f(law, x[i]...);
     } else {
-        for (std::size_t i = 0; i < n; ++i) out[i] = f(Law(R[i], beta[i]), x[i]);
+        for (std::size_t i = 0; i < n; ++i) out[i] = f(Law(R[i], beta[i]), x[i]...);
     }
+}
+
+template <class F>
+void each(Column x, Column R, Column beta, double* out, std::size_t n, F f) {
+    each(R, beta, out, n, f, x);
 }
 
 // ln of the density: C - z, in closed form (no underflow); -Inf at |x| = Inf.
@@ -371,6 +382,20 @@ double tail(const Law& law, double x, bool upper, bool in_logs) {
     if (in_logs) return (far ? log_outer_mass(law, ax) : std::log1p(mass(law, ax, false))) - ln2;
     const double m = mass(law, ax, far);
     return far ? 0.5 * m : 0.5 + 0.5 * m;
+}
+
+// F(b) - F(a): P(a < X <= b) for a <= b, its negative for a > b.  Across 0 the sum of the
+// two central masses; on one side of 0 (mirrored to 0 <= lo <= hi) the difference of the
+// central masses P or, where they exceed 1/2, of the outer masses Q, so that neither
+// is a difference of values near 1.
+double interval_mass(const Law& law, double a, double b) {
+    if (law.kind == Law::invalid || a != a || b != b) return nan;
+    if (a > b) return -interval_mass(law, b, a);
+    if (a < 0 && b > 0) return 0.5 * (mass(law, -a, false) + mass(law, b, false));
+    const double lo = a >= 0 ? a : -b, hi = a >= 0 ? b : -a;
+    const double P_hi = mass(law, hi, false);
+    if (P_hi <= 0.5) return 0.5 * (P_hi - mass(law, lo, false));
+    return 0.5 * (mass(law, lo, true) - mass(law, hi, true));
 }
 
 // ln v, the logarithm of the variance v = Gamma(3a)/Gamma(a) beta^(-2/R), a = 1/R, for
@@ -417,6 +442,10 @@ void ggd_logpdf(Column x, Column R, Column beta, double* out, std::size_t n) {
 void ggd_logcdf(Column x, Column R, Column beta, bool upper, double* out, std::size_t n) {
     each(x, R, beta, out, n,
          [upper](const Law& law, double xi) { return tail(law, xi, upper, true); });
+}
+
+void ggd_prob(Column a, Column b, Column R, Column beta, double* out, std::size_t n) {
+    each(R, beta, out, n, interval_mass, a, b);
 }
 
 void ggd_inv(Column p, Column R, Column beta, double* out, std::size_t n) {

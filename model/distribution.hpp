@@ -29,6 +29,10 @@ void ggd_logpdf(Column x, Column R, Column beta, double* out, std::size_t n);
 // ln P(X <= x), or ln P(X > x) when upper, right also where the probability underflows
 // (the far tail from ln Q(a, z)).
 void ggd_logcdf(Column x, Column R, Column beta, bool upper, double* out, std::size_t n);
+// F(b) - F(a), P(a < X <= b) for a <= b, without the cancellation of a difference of
+// values near 1 (from the masses of the two sides of 0); for a and b close together
+// the digits that F(b) and F(a) share are lost, as in any difference.
+void ggd_prob(Column a, Column b, Column R, Column beta, double* out, std::size_t n);
 // The quantile: x with P(X <= x) = p, for p in [0, 1] (NaN outside).
 void ggd_inv(Column p, Column R, Column beta, double* out, std::size_t n);
 

@@ -15,16 +15,16 @@ except ImportError:  # pragma: no cover - older scipy
     _ShapeInfo = None
 
 
-def _kernel(kernel, first, R, beta):
-    """kernel(first, R, beta) broadcast: each argument passed as it is where it holds one
-    element, else as the C-contiguous float64 array of the common shape; a float for a
-    0-d result."""
-    args = [np.asarray(v, dtype=np.float64) for v in (first, R, beta)]
+def _kernel(kernel, *args):
+    """kernel(*args) broadcast: each argument passed as it is where it holds one element,
+    else as the C-contiguous float64 array of the common shape; a float for a 0-d
+    result."""
+    args = [np.asarray(v, dtype=np.float64) for v in args]
     shape = np.broadcast_shapes(*(a.shape for a in args))
-    flat = [a.reshape(1) if a.size == 1 else np.ascontiguousarray(np.broadcast_to(a, shape)).reshape(-1)
-            for a in args]
     if 0 in shape:
         return np.empty(shape)
+    flat = [a.reshape(1) if a.size == 1 else np.ascontiguousarray(np.broadcast_to(a, shape)).reshape(-1)
+            for a in args]
     out = kernel(*flat).reshape(shape)
     return float(out) if out.ndim == 0 else out
 
@@ -72,6 +72,7 @@ class ggd_gen(stats.rv_continuous):
     pdf, logpdf, cdf, logcdf, sf, logsf, ppf, isf
     rvs(R, beta, size=None, random_state=None)
     mean, var, std, median, interval, stats, moment, entropy, support, fit, expect
+    prob(a, b, R, beta)   F(b) - F(a) without cancellation
 
     Notes
     -----
@@ -138,6 +139,19 @@ class ggd_gen(stats.rv_continuous):
             kwds["random_state"] = np.random.default_rng(seed)
         return super().rvs(*args, **kwds)
 
+    def prob(self, a, b, *args, **kwds):
+        """F(b) - F(a), the probability P(a < X <= b) for a <= b (its negative for
+        a > b), without the cancellation of F(b) - F(a) where both are near 0 or 1:
+        from the masses of the two sides of the centre, each tail where it is small.
+        Takes R, beta, loc and scale as the other methods do."""
+        law = self._law(args, kwds)
+        if law is not None:
+            return _kernel(_core.ggd_prob, a, b, *law)
+        (R, beta), loc, scale = self._parse_args(*args, **kwds)
+        scale = np.where(np.asarray(scale) > 0, scale, np.nan)
+        return _kernel(_core.ggd_prob, (np.asarray(a) - loc) / scale,
+                       (np.asarray(b) - loc) / scale, R, beta)
+
     # The direct path: (R, beta) without loc and scale (or with the scalars 0 and 1).
     def _law(self, args, kwds):
         """(R, beta) of a call that needs no loc or scale, else None (scipy's generic
@@ -202,6 +216,10 @@ class ggd_frozen(rv_continuous_frozen):
         self.dist = copy.copy(dist)
         shapes, _, _ = self.dist._parse_args(*args, **kwds)
         self.a, self.b = self.dist._get_support(*shapes)
+
+    def prob(self, a, b):
+        """F(b) - F(a) without cancellation (ggd.prob)."""
+        return self.dist.prob(a, b, *self.args, **self.kwds)
 
 
 ggd = ggd_gen(name="ggd", shapes="R, beta")

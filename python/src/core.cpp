@@ -222,6 +222,14 @@ void log_tail(kolvar_model::Column x, kolvar_model::Column R, kolvar_model::Colu
     kolvar_model::ggd_logcdf(x, R, beta, upper, out, n);
 }
 
+// F(b) - F(a) at R, beta.
+py::array_t<double> interval_mass(const Vector& a, const Vector& b, const Vector& R,
+                                  const Vector& beta) {
+    return values(common_size({&a, &b, &R, &beta}), [&](double* out, std::size_t n) {
+        kolvar_model::ggd_prob(column(a), column(b), column(R), column(beta), out, n);
+    });
+}
+
 py::array_t<double> moment(int k, const Vector& R, const Vector& beta) {
     return values(common_size({&R, &beta}), [&](double* out, std::size_t n) {
         kolvar_model::ggd_moment(k, column(R), column(beta), out, n);
@@ -304,6 +312,8 @@ PYBIND11_MODULE(_core, m) {
     m.def("ggd_logcdf", &at_points<log_tail<false>>, px, pR, pb);
     m.def("ggd_logsf", &at_points<log_tail<true>>, px, pR, pb);
     m.def("ggd_ppf", &at_points<kolvar_model::ggd_inv>, py::arg("p").noconvert(), pR, pb);
+    m.def("ggd_prob", &interval_mass, py::arg("a").noconvert(), py::arg("b").noconvert(), pR,
+          pb);
     m.def("ggd_var", &of_law<kolvar_model::ggd_var>, pR, pb);
     m.def("ggd_kurtosis", &of_law<kolvar_model::ggd_kurtosis>, pR, pb);
     m.def("ggd_entropy", &of_law<kolvar_model::ggd_entropy>, pR, pb);

@@ -140,6 +140,37 @@ def test_log_tails_where_the_tails_underflow(R, beta, z):
     assert abs(ggd.logpdf(x, R, beta) - lp) <= BOUND * abs(lp)
 
 
+def mp_interval(a, b, R, beta):
+    """F(b) - F(a) at 60 digits from the masses of each side of 0: P(1/R, beta |x|^R)
+    across 0, the difference of the Q's on one side."""
+    R, beta = mpf(R), mpf(beta)
+    mass = lambda x, upper: mp.gammainc(1 / R, *((beta * abs(mpf(x)) ** R, mp.inf) if upper
+                                                 else (0, beta * abs(mpf(x)) ** R)),
+                                        regularized=True)
+    if a > b:
+        return -mp_interval(b, a, R, beta)
+    if a < 0 < b:
+        return (mass(a, False) + mass(b, False)) / 2
+    lo, hi = (a, b) if a >= 0 else (-b, -a)
+    return (mass(lo, True) - mass(hi, True)) / 2
+
+
+@pytest.mark.parametrize("a, b, R, beta", [
+    (30.0, 31.0, 2.0, 0.5),         # far upper tail: F(b) and F(a) both round to 1
+    (-31.0, -30.0, 2.0, 0.5),       # the same in the lower tail
+    (-1e-8, 1e-8, 100.0, 1.0),      # across the centre of a flat top
+    (1e-9, 2e-9, 0.3, 2.0),         # one side, near the centre of a cusp
+    (2.0, 1.0, 1.3, 0.7),           # a > b: the negative
+    (-np.inf, 0.5, 8.0, 3.0), (-2.0, np.inf, 0.5, 1.0)])
+def test_prob_without_cancellation(a, b, R, beta):
+    want = float(mp_interval(a, b, R, beta))
+    assert rel_error(ggd.prob(a, b, R, beta), want) <= BOUND
+    assert rel_error(ggd(R, beta).prob(a, b), want) <= BOUND
+    # with a scale: X = 2 Y (exact), through scipy's parsing of loc and scale
+    assert rel_error(ggd.prob(2 * a, 2 * b, R, beta, scale=2.0), want) <= BOUND
+    assert ggd.prob(1 + a, 1 + b, R, beta, loc=1.0) == pytest.approx(want, rel=1e-6)
+
+
 # ---- scipy's generic checks of a continuous distribution ----
 
 PARAMS = [(0.5, 1.0), (1.0, 2.0), (1.5, 0.7), (2.0, 0.5), (8.0, 3.0), (100.0, 1.0)]
