@@ -5,27 +5,23 @@ import copy
 
 import numpy as np
 from scipy import stats
-from scipy.stats._distn_infrastructure import rv_continuous_frozen
+from scipy.stats._distn_infrastructure import _ShapeInfo, rv_continuous_frozen
 
 from . import _core
 
-try:  # scipy >= 1.9 declares each shape's domain
-    from scipy.stats._distn_infrastructure import _ShapeInfo
-except ImportError:  # pragma: no cover - older scipy
-    _ShapeInfo = None
+
+def _columns(arrays, shape):
+    """Each float64 array as the core takes it: itself where it holds one element, else
+    the C-contiguous elements of its broadcast to shape."""
+    return [a.reshape(1) if a.size == 1 else
+            np.ascontiguousarray(np.broadcast_to(a, shape)).reshape(-1) for a in arrays]
 
 
 def _kernel(kernel, *args):
-    """kernel(*args) broadcast: each argument passed as it is where it holds one element,
-    else as the C-contiguous float64 array of the common shape; a float for a 0-d
-    result."""
+    """kernel(*args) broadcast as numpy broadcasts: a float for a 0-d result."""
     args = [np.asarray(v, dtype=np.float64) for v in args]
     shape = np.broadcast_shapes(*(a.shape for a in args))
-    if 0 in shape:
-        return np.empty(shape)
-    flat = [a.reshape(1) if a.size == 1 else np.ascontiguousarray(np.broadcast_to(a, shape)).reshape(-1)
-            for a in args]
-    out = kernel(*flat).reshape(shape)
+    out = kernel(*_columns(args, shape)).reshape(shape)
     return float(out) if out.ndim == 0 else out
 
 
@@ -120,11 +116,9 @@ class ggd_gen(stats.rv_continuous):
 
     def _rvs(self, R, beta, size=None, random_state=None):
         shape = () if size is None else tuple(np.atleast_1d(size))
-        R, beta = (np.asarray(v, dtype=np.float64) for v in (R, beta))
-        flat = [a.reshape(1) if a.size == 1 else
-                np.ascontiguousarray(np.broadcast_to(a, shape)).reshape(-1) for a in (R, beta)]
+        R, beta = _columns([np.asarray(v, dtype=np.float64) for v in (R, beta)], shape)
         count = int(np.prod(shape))
-        x, drawn = _core.ggd_draw(flat[0], flat[1], count, *_generators(random_state))
+        x, drawn = _core.ggd_draw(R, beta, count, *_generators(random_state))
         if not drawn:
             raise RuntimeError("kolvar.ggd.rvs: the generator gave no accepted trial in 64 "
                                "rounds; it does not draw normal and uniform numbers.")

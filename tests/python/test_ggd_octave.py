@@ -49,8 +49,10 @@ def test_values_equal_octaves(tmp_path):
            "disp(['ppf ' h(ggdinv(p, rp, bp))]);"]) + "\n")
     run = subprocess.run([str(octave), "--no-gui", "-q", str(script)], capture_output=True,
                          text=True, timeout=300)
-    got = {l.split()[0]: [bytes.fromhex(w)[::-1] for w in l.split()[1:]]
-           for l in run.stdout.splitlines() if l.split() and l.split()[0] in ("pdf", "cdf", "sf", "ppf")}
+    # num2hex writes the bits most significant first: reversed, little-endian bytes
+    words = [l.split() for l in run.stdout.splitlines()]
+    got = {w[0]: [bytes.fromhex(h)[::-1] for h in w[1:]] for w in words
+           if w and w[0] in ("pdf", "cdf", "sf", "ppf")}
     assert run.returncode == 0 and len(got) == 4, run.stdout + run.stderr
     ggd = kolvar.ggd
     mine = {"pdf": ggd.pdf(x, r, b), "cdf": ggd.cdf(x, r, b), "sf": ggd.sf(x, r, b),
