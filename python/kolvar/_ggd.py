@@ -67,7 +67,9 @@ class ggd_gen(stats.rv_continuous):
                        methods take the parameters after the point
     pdf, logpdf, cdf, logcdf, sf, logsf, ppf, isf
     rvs(R, beta, size=None, random_state=None)
-    mean, var, std, median, interval, stats, moment, entropy, support, fit, expect
+    mean, var, std, median, interval, stats, moment, entropy, support, expect
+    fit(data, floc=0, fscale=1)   the maximum-likelihood (R, beta, 0, 1) of kolvar.fit;
+                       scipy's generic fit with other options
     prob(a, b, R, beta)   F(b) - F(a) without cancellation
 
     Notes
@@ -132,6 +134,19 @@ class ggd_gen(stats.rv_continuous):
         if isinstance(seed, (int, np.integer)) and not isinstance(seed, bool):
             kwds["random_state"] = np.random.default_rng(seed)
         return super().rvs(*args, **kwds)
+
+    def fit(self, data, *args, **kwds):
+        """scipy's fit; with floc=0 and fscale=1 fixed (and no other option), the
+        maximum-likelihood R and beta of kolvar.fit, the root the core brackets and
+        refines, as (R, beta, 0.0, 1.0)."""
+        if not args and kwds.get("method", "MLE").upper() == "MLE" and \
+                set(kwds) <= {"floc", "fscale", "method"} and \
+                (kwds.get("floc"), kwds.get("fscale")) == (0, 1):
+            from ._fit import fit
+
+            res = fit(np.asarray(data, dtype=np.float64).reshape(-1))
+            return res.R, res.beta, 0.0, 1.0
+        return super().fit(data, *args, **kwds)
 
     def prob(self, a, b, *args, **kwds):
         """F(b) - F(a), the probability P(a < X <= b) for a <= b (its negative for

@@ -293,6 +293,15 @@ def test_loc_and_scale_take_scipys_path():
                                                              rel=1e-14)
 
 
+def test_fit_with_loc_and_scale_fixed_is_kolvars():
+    x = ggd.rvs(0.8, 1.5, size=2000, random_state=7)
+    res = kolvar.fit(x)
+    assert ggd.fit(x, floc=0, fscale=1) == (res.R, res.beta, 0.0, 1.0)
+    # scipy's generic fit otherwise, near the same maximum
+    R, beta, loc, scale = ggd.fit(x, fbeta=res.beta, floc=0, fscale=1)
+    assert (loc, scale) == (0, 1) and R == pytest.approx(res.R, rel=1e-3)
+
+
 def test_invalid_parameters_give_nan_and_refused_draws():
     for R, beta in ((0.0, 1.0), (-1.0, 1.0), (np.inf, 1.0), (1.0, 0.0), (np.nan, 1.0)):
         assert math.isnan(ggd.pdf(0.5, R, beta)) and math.isnan(ggd.ppf(0.5, R, beta))
@@ -369,6 +378,11 @@ def test_kstest_probplot_and_goodness_of_fit_take_it():
     res = stats.goodness_of_fit(ggd, x, known_params=wrong, statistic="ks", n_mc_samples=99,
                                 random_state=4)
     assert res.pvalue <= 0.02
+    # R and beta fitted by the core for each sample (ggd.fit with floc=0, fscale=1)
+    res = stats.goodness_of_fit(ggd, x, known_params={"loc": 0.0, "scale": 1.0},
+                                statistic="ad", n_mc_samples=99, random_state=5)
+    assert res.pvalue > 1e-3
+    assert res.fit_result.params.R == kolvar.fit(x).R
     # one parameter fitted by scipy's generic fit
     res = stats.goodness_of_fit(ggd, x[:200], known_params={"R": 1.5, "loc": 0.0, "scale": 1.0},
                                 statistic="cvm", n_mc_samples=19, random_state=4)
