@@ -13,12 +13,13 @@
 // types and sizes, so that no array is ever read past its end, every check before
 // any result is created.  Ops 1-4 and 8 take each argument with one element or n, the
 // non-scalar ones with the same n, and shape the result like the first non-scalar
-// argument.  Op 7 draws from the host's own randn and rand, which it calls (so that
-// their state reproduces the draws), for R and beta of one element or m*n, all valid;
-// drawn is 0 when the generators gave no accepted trial for some element in all the
-// rounds (x is then NaN there).  The host's error call is made in mexFunction,
-// outside any try block, with nothing owned on the stack; while op 7 calls the host,
-// which may end the call with a generator's error, its working memory is the host's.
+// argument.  Op 7 runs the core's draw (model/draw.hpp) on the host's own randn and
+// rand, which it calls (so that their state reproduces the draws), for R and beta of
+// one element or m*n, all valid; drawn is 0 when the generators gave no accepted trial
+// for some element in all the rounds (x is then NaN there).  The host's error call is
+// made in mexFunction, outside any try block, with nothing owned on the stack; while
+// op 7 calls the host, which may end the call with a generator's error, its working
+// memory is the host's.
 
 #include <mex.h>
 
@@ -31,6 +32,7 @@
 #include <stdexcept>
 
 #include "model/distribution.hpp"
+#include "model/draw.hpp"
 #include "model/likelihood.hpp"
 #include "gateways/gateway.hpp"
 
@@ -265,61 +267,21 @@ bool read_dimension(const mxArray* a, std::int64_t& d) {
     return true;
 }
 
-// A column of k values from the host's generator name, called as name(k, 1): the
-// array, or nullptr (and nothing left) when the generator gave no real double array
-// of k elements.
-mxArray* generate(const char* name, std::int64_t k) {
+// Fills n values from the host's generator name (context), called as name(n, 1);
+// false (and nothing left) when it gave no real double array of n elements.
+bool fill_from_host(void* context, double* out, std::size_t n) {
+    const char* const name = static_cast<const char*>(context);
+    const std::int64_t k = static_cast<std::int64_t>(n);
     mxArray* args[2] = {create_scalar(static_cast<double>(k)), create_scalar(1)};
-    mxArray* out[1] = {nullptr};
-    mexCallMATLAB(1, out, 2, args, name);
+    mxArray* values[1] = {nullptr};
+    mexCallMATLAB(1, values, 2, args, name);
     mxDestroyArray(args[0]);
     mxDestroyArray(args[1]);
-    if (out[0] != nullptr && is_real_double(out[0]) && element_count(shape_of(out[0])) == k)
-        return out[0];
-    if (out[0] != nullptr) mxDestroyArray(out[0]);
-    return nullptr;
-}
-
-// The draws of one block x[0, b) of at most draw_block elements, and their rounds:
-// one trial (randn, rand) for each element, then two for each element whose trials
-// were all rejected, for at most draw_rounds rounds after the first; then for R > 1
-// one more rand for each such element (G(a) = G(a + 1) U^(1/a)).  Every round
-// accepts nine tenths of the trials or more, so that only generators that do not
-// draw normal and uniform numbers exhaust the rounds.  target is working memory of
-// b elements.  False when the rounds were exhausted (x is NaN where no trial was
-// accepted); the message when a generator gave no column of the length asked for.
-constexpr std::size_t draw_block = 65536;
-constexpr int draw_rounds = 64;
-
-const char* draw(Column R, Column beta, std::size_t b, double* x, std::size_t* target,
-                 bool& drawn) {
-    std::size_t k = b;
-    for (std::size_t j = 0; j < b; ++j) target[j] = j;
-    for (int round = 0; k > 0; ++round) {
-        if (round > draw_rounds) {
-            drawn = false;
-            return nullptr;
-        }
-        const int tries = round == 0 ? 1 : 2;
-        const std::int64_t trials = static_cast<std::int64_t>(k) * tries;
-        mxArray* const n = generate("randn", trials);
-        if (n == nullptr) return generator_message;
-        mxArray* const u = generate("rand", trials);
-        if (u == nullptr) return generator_message;
-        k = kolvar_model::ggd_trials(mxGetPr(n), mxGetPr(u), R, beta, tries, target, k, x);
-        mxDestroyArray(n);
-        mxDestroyArray(u);
-    }
-    std::size_t c = 0;  // elements with R > 1, numbered in target
-    for (std::size_t j = 0; j < b; ++j)
-        if (R[j] > 1) target[c++] = j;
-    if (c == 0) return nullptr;
-    mxArray* const u = generate("rand", static_cast<std::int64_t>(c));
-    if (u == nullptr) return generator_message;
-    const double* const v = mxGetPr(u);
-    for (std::size_t j = 0; j < c; ++j) x[target[j]] *= v[j];
-    mxDestroyArray(u);
-    return nullptr;
+    mxArray* const v = values[0];
+    const bool ok = v != nullptr && is_real_double(v) && element_count(shape_of(v)) == k;
+    if (ok) std::copy(mxGetPr(v), mxGetPr(v) + n, out);
+    if (v != nullptr) mxDestroyArray(v);
+    return ok;
 }
 
 // [x, drawn] = ggdcore(7, R, beta, m, n)
@@ -336,27 +298,28 @@ const char* draws(int nlhs, mxArray* plhs[], const mxArray* prhs[]) {
         return parameter_message;
 
     plhs[OUT_X] = create(rows, cols);
-    double* const x = mxGetPr(plhs[OUT_X]);
     const std::size_t count = static_cast<std::size_t>(m);
-    const std::size_t b = std::min(count, draw_block);
-    // host memory, which the host frees when a generator's error ends the call here
-    // (a host that cannot allocate it ends the call itself)
-    std::size_t* const target =
-        b > 0 ? static_cast<std::size_t*>(mxMalloc(b * sizeof(std::size_t))) : nullptr;
-    bool drawn = true;
-    std::size_t first = 0;
-    for (; first < count && drawn; first += draw_block) {
-        const std::size_t size = std::min(draw_block, count - first);
-        const auto part = [first, size](Column p) {
-            return p.size == 1 ? p : Column{p.v + first, size};
-        };
-        if (const char* refusal = draw(part(R), part(beta), size, x + first, target, drawn))
-            return refusal;
-    }
-    // the blocks after the one whose rounds were exhausted
-    std::fill(x + std::min(first, count), x + count, std::numeric_limits<double>::quiet_NaN());
-    if (target != nullptr) mxFree(target);
-    if (nlhs > OUT_DRAWN) plhs[OUT_DRAWN] = create_scalar(drawn ? 1 : 0);
+    const std::size_t b = kolvar_model::draw_width(count);
+    // Host memory, which the host frees when a generator's error ends the call inside
+    // the draw (a host that cannot allocate it ends the call itself); the draw owns
+    // nothing (model/draw.hpp).
+    const auto host_memory = [](std::size_t bytes) {
+        return bytes > 0 ? mxMalloc(bytes) : nullptr;
+    };
+    kolvar_model::DrawMemory memory;
+    memory.normal = static_cast<double*>(host_memory(2 * b * sizeof(double)));
+    memory.uniform = static_cast<double*>(host_memory(2 * b * sizeof(double)));
+    memory.target = static_cast<std::size_t*>(host_memory(b * sizeof(std::size_t)));
+    char randn[] = "randn", rand[] = "rand";
+    const kolvar_model::DrawStatus status =
+        kolvar_model::ggd_draw(R, beta, mxGetPr(plhs[OUT_X]), count, {fill_from_host, randn},
+                               {fill_from_host, rand}, memory);
+    if (status == kolvar_model::DrawStatus::refused) return generator_message;
+    for (void* p : {static_cast<void*>(memory.normal), static_cast<void*>(memory.uniform),
+                    static_cast<void*>(memory.target)})
+        if (p != nullptr) mxFree(p);
+    if (nlhs > OUT_DRAWN)
+        plhs[OUT_DRAWN] = create_scalar(status == kolvar_model::DrawStatus::drawn ? 1 : 0);
     return nullptr;
 }
 

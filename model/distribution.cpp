@@ -24,6 +24,11 @@
 //   otherwise      Boost's gamma_p, gamma_q and their inverses (numerics/special.hpp),
 //                  z = beta * pow(|x|, R), or (beta*h)*h with h = |x|^(R/2) where |x|^R
 //                  leaves the normal range, or exp(ln beta + R ln|x|) beyond.
+// Logarithms: ln p = C - z in closed form; ln F on the near side ln((1 + P)/2) (log1p);
+// on the far side ln(Q/2) from Q where Q is a normal double, else from ln Q itself
+// (numerics/special.hpp), so that the tails keep their logarithms where they underflow.
+// F(b) - F(a) from the masses of each side of 0 (ggd_prob).  The moments, kurtosis and
+// entropy from ln Gamma.
 // Every result is finite where the true value is a representable double and the limit
 // (0, 1, +-Inf) where it is not; NaN only for invalid parameters or NaN arguments.
 //
@@ -320,33 +325,77 @@ double quantile_magnitude(const Law& law, double q) {
     return magnitude(law, central ? sf::gamma_p_inv(a, c) : sf::gamma_q_inv(a, t));
 }
 
-// Calls f(law, element) for every element, with one Law for scalar parameters.
-template <class F>
-void each(Column x, Column R, Column beta, double* out, std::size_t n, F f) {
+// Calls f(law, x[i], ...) for every element i of the columns x..., with one Law for
+// scalar parameters.
+template <class F, class... Points>
+void each(Column R, Column beta, double* out, std::size_t n, F f, Points... x) {
     if (R.size == 1 && beta.size == 1) {
         const Law law(R[0], beta[0]);
-        for (std::size_t i = 0; i < n; ++i) out[i] = f(law, x[i]);
+        for (std::size_t i = 0; i < n; ++i) out[i] = f(law, x[i]...);
     } else {
-        for (std::size_t i = 0; i < n; ++i) out[i] = f(Law(R[i], beta[i]), x[i]);
+        for (std::size_t i = 0; i < n; ++i) out[i] = f(Law(R[i], beta[i]), x[i]...);
     }
 }
 
-double density(const Law& law, double x) {
+template <class F>
+void each(Column x, Column R, Column beta, double* out, std::size_t n, F f) {
+    each(R, beta, out, n, f, x);
+}
+
+// ln of the density: C - z, in closed form (no underflow); -Inf at |x| = Inf.
+double log_density(const Law& law, double x) {
     if (law.kind == Law::invalid || x != x) return nan;
     const double ax = std::fabs(x);
-    if (ax == inf) return 0;
+    if (ax == inf) return -inf;
     switch (law.kind) {
-        case Law::laplace: return std::exp(law.log_norm - law.beta * ax);
-        case Law::normal: return std::exp(law.log_norm - (law.beta * ax) * ax);
+        case Law::laplace: return law.log_norm - law.beta * ax;
+        case Law::normal: return law.log_norm - (law.beta * ax) * ax;
         case Law::spread:
-            if (ax == 0) return std::exp(law.log_norm);
+            if (ax == 0) return law.log_norm;
             // C - z = a (ln(beta R) - d) + (the rest of Stirling's C), where
             // ln(beta R) - d = (ln(1 + e) - e) - (1 + e) m keeps its digits for tiny e and m
-            return std::exp((-excess_log(law.e) - (1 + law.e) * std::expm1(law.R * std::log(ax))) /
-                                law.R +
-                            law.stirling);
-        default: return std::exp(law.log_norm - rate_power(law, ax));
+            return (-excess_log(law.e) - (1 + law.e) * std::expm1(law.R * std::log(ax))) / law.R +
+                   law.stirling;
+        default: return law.log_norm - rate_power(law, ax);
     }
+}
+
+double density(const Law& law, double x) { return std::exp(log_density(law, x)); }
+
+// ln Q(a, z) at |x| = ax, the log of the outer mass: from Q where it is a normal double,
+// from ln Q itself where Q underflows (the far tails); -z exactly for R = 1.
+double log_outer_mass(const Law& law, double ax) {
+    if (ax == inf) return -inf;
+    if (law.kind == Law::laplace) return -(law.beta * ax);
+    const double Q = mass(law, ax, true);
+    if (Q >= smallest_normal) return std::log(Q);
+    const double z = law.kind == Law::normal ? (law.beta * ax) * ax : rate_power(law, ax);
+    return sf::log_gamma_q(law.a, z);
+}
+
+// P(X <= x), or P(X > x) when upper, or its logarithm (in_logs).  The far tail (beyond
+// |x| on the side away from the one asked for) is Q/2, the near one (1 + P)/2.
+double tail(const Law& law, double x, bool upper, bool in_logs) {
+    if (law.kind == Law::invalid || x != x) return nan;
+    const bool far = upper ? x > 0 : x < 0;
+    const double ax = std::fabs(x);
+    if (in_logs) return (far ? log_outer_mass(law, ax) : std::log1p(mass(law, ax, false))) - ln2;
+    const double m = mass(law, ax, far);
+    return far ? 0.5 * m : 0.5 + 0.5 * m;
+}
+
+// F(b) - F(a): P(a < X <= b) for a <= b, its negative for a > b.  Across 0 the sum of the
+// two central masses; on one side of 0 (mirrored to 0 <= lo <= hi) the difference of the
+// central masses P or, where they exceed 1/2, of the outer masses Q, so that neither
+// is a difference of values near 1.
+double interval_mass(const Law& law, double a, double b) {
+    if (law.kind == Law::invalid || a != a || b != b) return nan;
+    if (a > b) return -interval_mass(law, b, a);
+    if (a < 0 && b > 0) return 0.5 * (mass(law, -a, false) + mass(law, b, false));
+    const double lo = a >= 0 ? a : -b, hi = a >= 0 ? b : -a;
+    const double P_hi = mass(law, hi, false);
+    if (P_hi <= 0.5) return 0.5 * (P_hi - mass(law, lo, false));
+    return 0.5 * (mass(law, lo, true) - mass(law, hi, true));
 }
 
 // ln v, the logarithm of the variance v = Gamma(3a)/Gamma(a) beta^(-2/R), a = 1/R, for
@@ -375,42 +424,6 @@ double log_variance(double R, double beta) {
     return sf::log_gamma(3 * a) - sf::log_gamma(a) - rate;
 }
 
-// The constants of the draws for one valid (R, beta), in the order of operations of
-// ggdrnd's former arithmetic, so that the draws keep their bits: for R below about
-// 5.6e-309, 1/R and d are Inf and so is every draw (only the squeeze accepts).
-struct Trial {
-    double R, d, c, offset;  // offset = ln d - ln beta: G/beta in logarithms
-    Trial(double R_, double beta)
-        : R(R_),
-          d(1 / R_ - 1.0 / 3 + (R_ > 1 ? 1 : 0)),
-          c(1 / std::sqrt(9 * d)),
-          offset(std::log(d) - std::log(beta)) {}
-
-    // Accepts the trial (n, u) or not; x the signed draw when accepted.  The squeeze
-    // u < q = 1 - 0.0331 n^4 accepts most; the other trials when t = c n > -1 and
-    //   ln u < bound = n^2/2 + d (1 - v + ln v),   v = (1 + t)^3,
-    // with 1 - v + ln v = 3 log1p(t) - t (3 + t (3 + t)), which keeps its digits for small
-    // t (large d); bound is NaN for d = Inf.  Given n and acceptance, u is uniform below q
-    // when squeezed, else between max(q, 0) and min(1, e^bound): the lower half of that
-    // range gives the sign, independently of the variate, which depends on n alone.
-    // ln G = ln d + 3 ln(1 + c n), so that a G beyond the doubles keeps its draw.
-    bool accept(double n, double u, double& x) const {
-        const double n2 = n * n;
-        const double q = 1 - 0.0331 * (n2 * n2);
-        bool negative = 2 * u < q;
-        if (!(u < q)) {
-            const double t = c * n < -1 ? -1 : c * n;  // t <= -1: bound -Inf, rejected
-            const double bound = n2 / 2 + d * (3 * std::log1p(t) - t * (3 + t * (3 + t)));
-            if (!(t > -1 && std::log(u) < bound)) return false;
-            const double top = std::exp(bound) < 1 ? std::exp(bound) : 1;
-            negative = 2 * u < (q > 0 ? q : 0) + top;
-        }
-        // the sign without a branch: it is a coin toss, which no predictor learns
-        x = (negative ? -1.0 : 1.0) * std::exp((offset + 3 * std::log(1 + c * n)) / R);
-        return true;
-    }
-};
-
 }  // namespace
 
 void ggd_pdf(Column x, Column R, Column beta, double* out, std::size_t n) {
@@ -418,13 +431,21 @@ void ggd_pdf(Column x, Column R, Column beta, double* out, std::size_t n) {
 }
 
 void ggd_cdf(Column x, Column R, Column beta, bool upper, double* out, std::size_t n) {
-    each(x, R, beta, out, n, [upper](const Law& law, double xi) {
-        if (law.kind == Law::invalid || xi != xi) return nan;
-        // The far tail (beyond |x| on the side away from the one asked for) is Q/2.
-        const bool far = upper ? xi > 0 : xi < 0;
-        const double m = mass(law, std::fabs(xi), far);
-        return far ? 0.5 * m : 0.5 + 0.5 * m;
-    });
+    each(x, R, beta, out, n,
+         [upper](const Law& law, double xi) { return tail(law, xi, upper, false); });
+}
+
+void ggd_logpdf(Column x, Column R, Column beta, double* out, std::size_t n) {
+    each(x, R, beta, out, n, log_density);
+}
+
+void ggd_logcdf(Column x, Column R, Column beta, bool upper, double* out, std::size_t n) {
+    each(x, R, beta, out, n,
+         [upper](const Law& law, double xi) { return tail(law, xi, upper, true); });
+}
+
+void ggd_prob(Column a, Column b, Column R, Column beta, double* out, std::size_t n) {
+    each(R, beta, out, n, interval_mass, a, b);
 }
 
 void ggd_inv(Column p, Column R, Column beta, double* out, std::size_t n) {
@@ -439,29 +460,55 @@ void ggd_inv(Column p, Column R, Column beta, double* out, std::size_t n) {
     });
 }
 
-std::size_t ggd_trials(const double* n, const double* u, Column R, Column beta, int tries,
-                       std::size_t* target, std::size_t k, double* x) {
-    std::size_t left = 0;
-    const auto run = [&](auto law_of) {
-        for (std::size_t j = 0; j < k; ++j) {
-            const std::size_t e = target[j];
-            const Trial& law = law_of(e);
-            bool done = law.accept(n[j], u[j], x[e]);
-            if (!done && tries == 2) done = law.accept(n[k + j], u[k + j], x[e]);
-            if (!done) {
-                x[e] = nan;
-                target[left++] = e;
-            }
+void ggd_entropy(Column R, Column beta, double* out, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const Law law(R[i], beta[i]);
+        switch (law.kind) {
+            case Law::invalid: out[i] = nan; break;
+            // a - C with C = a (ln(beta R) + 1) + stirling: the a's cancel exactly
+            case Law::spread: out[i] = -law.log1p_e / law.R - law.stirling; break;
+            default: out[i] = law.a - law.log_norm; break;
         }
-    };
-    if (k == 0) return 0;
-    if (R.size == 1 && beta.size == 1) {
-        const Trial common(R[0], beta[0]);
-        run([&common](std::size_t) -> const Trial& { return common; });
-    } else {
-        run([&R, &beta](std::size_t e) { return Trial(R[e], beta[e]); });
     }
-    return left;
+}
+
+void ggd_kurtosis(Column R, Column beta, double* out, std::size_t n) {
+    constexpr double ln3 = 1.0986122886681098;  // ln 3
+    for (std::size_t i = 0; i < n; ++i) {
+        const double r = R[i];
+        const double a = 1 / r;
+        if (!(valid_parameter(r) && valid_parameter(beta[i]))) {
+            out[i] = nan;
+        } else if (!(5 * a <= largest)) {
+            out[i] = inf;  // Gamma(5a) beyond the doubles, and the kurtosis long before
+        } else {
+            // E X^4 / (E X^2)^2 = Gamma(5a) Gamma(a) / Gamma(3a)^2, which is 3 at R = 2
+            const double l = sf::log_gamma(5 * a) + sf::log_gamma(a) - 2 * sf::log_gamma(3 * a);
+            out[i] = 3 * std::expm1(l - ln3);
+        }
+    }
+}
+
+void ggd_moment(int k, Column R, Column beta, double* out, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const double r = R[i], b = beta[i];
+        if (!(valid_parameter(r) && valid_parameter(b)) || k < 0) {
+            out[i] = nan;
+        } else if (k == 0) {
+            out[i] = 1;
+        } else if (k % 2 == 1) {
+            out[i] = 0;  // symmetric about 0
+        } else if (k == 2) {
+            out[i] = std::exp(log_variance(r, b));
+        } else if (!(1 / r <= largest)) {
+            out[i] = inf;  // a = 1/R beyond the doubles
+        } else {
+            // Gamma((k + 1) a) / Gamma(a) beta^(-k a)
+            const double a = 1 / r;
+            out[i] =
+                std::exp(sf::log_gamma((k + 1) * a) - sf::log_gamma(a) - k * (std::log(b) / r));
+        }
+    }
 }
 
 void ggd_var(Column R, Column beta, double* out, std::size_t n) {

@@ -24,6 +24,15 @@ struct Column {
 void ggd_pdf(Column x, Column R, Column beta, double* out, std::size_t n);
 // P(X <= x), or P(X > x) when upper.
 void ggd_cdf(Column x, Column R, Column beta, bool upper, double* out, std::size_t n);
+// ln of the density, in closed form: finite wherever x is.
+void ggd_logpdf(Column x, Column R, Column beta, double* out, std::size_t n);
+// ln P(X <= x), or ln P(X > x) when upper, right also where the probability underflows
+// (the far tail from ln Q(a, z)).
+void ggd_logcdf(Column x, Column R, Column beta, bool upper, double* out, std::size_t n);
+// F(b) - F(a), P(a < X <= b) for a <= b, without the cancellation of a difference of
+// values near 1 (from the masses of the two sides of 0); for a and b close together
+// the digits that F(b) and F(a) share are lost, as in any difference.
+void ggd_prob(Column a, Column b, Column R, Column beta, double* out, std::size_t n);
 // The quantile: x with P(X <= x) = p, for p in [0, 1] (NaN outside).
 void ggd_inv(Column p, Column R, Column beta, double* out, std::size_t n);
 
@@ -31,16 +40,15 @@ void ggd_inv(Column p, Column R, Column beta, double* out, std::size_t n);
 // lies beyond the doubles.
 void ggd_var(Column R, Column beta, double* out, std::size_t n);
 
-// Trials of Marsaglia and Tsang's method for random draws: with a = 1/R and the gamma
-// shape b = a (a + 1 for R > 1), d = b - 1/3 and c = 1/sqrt(9 d), a trial of a standard
-// normal n and a uniform u, when accepted, gives the gamma variate G = d (1 + c n)^3 and
-// the draw (G/beta)^(1/R), signed by the lower half of u's range given acceptance.  For
-// R > 1 the caller multiplies by another uniform U (G(a) = G(b) U^(1/a)).  R and beta
-// (valid) are Columns over the draws x.  Element target[j] (j < k) takes trial j, and when
-// tries is 2 and that one is rejected, trial k + j (n and u hold k * tries values).  Its
-// draw goes to x[target[j]], NaN when every trial is rejected; those elements are left,
-// in order, at the front of target, and their number is returned.
-std::size_t ggd_trials(const double* n, const double* u, Column R, Column beta, int tries,
-                       std::size_t* target, std::size_t k, double* x);
+// The raw moment E X^k for a whole k >= 0: 0 for odd k, Gamma((k + 1)/R) / Gamma(1/R)
+// beta^(-k/R) for even k (the variance for k = 2); Inf or 0 beyond the doubles.
+void ggd_moment(int k, Column R, Column beta, double* out, std::size_t n);
+
+// The excess kurtosis Gamma(5/R) Gamma(1/R) / Gamma(3/R)^2 - 3 (0 at R = 2, -6/5 as
+// R -> Inf, Inf as R -> 0).
+void ggd_kurtosis(Column R, Column beta, double* out, std::size_t n);
+
+// The differential entropy -E ln p(X) = 1/R - C, C the log of the density at 0.
+void ggd_entropy(Column R, Column beta, double* out, std::size_t n);
 
 }  // namespace kolvar_model

@@ -15,6 +15,8 @@ fit(x, weights, ...)    R and beta of exact, rounded (resolution) or censored da
                         with confidence intervals, covariance and status
 nll(params, x, ...)     negative log-likelihood and covariance at (R, beta)
 scipy_params(R, beta)   the fit as scipy.stats.gennorm's (shape, loc, scale)
+ggd                     the distribution in (R, beta), a scipy.stats distribution:
+                        ggd(R, beta).pdf(x), .cdf, .ppf, .rvs, ... (needs scipy)
 
 Fits release the GIL, so fits in several threads run side by side.  Every message
 of a refused argument begins with the function's name: kolvar's and wkolvar's are
@@ -28,12 +30,24 @@ from ._drivers import default_tolerance, kolvar, wkolvar
 from ._fit import CapWarning, FitResult, ZerosWarning, fit, nll, scipy_params
 
 __all__ = ["kolvar", "wkolvar", "fit", "nll", "scipy_params", "FitResult", "ZerosWarning",
-           "CapWarning", "default_tolerance"]
+           "CapWarning", "default_tolerance", "ggd"]
 
 # Shown as kolvar.ZerosWarning and so on, where they are public.
 for _public in (FitResult, ZerosWarning, CapWarning):
     _public.__module__ = __name__
 del _public
+
+
+def __getattr__(name):
+    # kolvar.ggd imports scipy.stats, which the fits do not need: on first use.
+    if name in ("ggd", "ggd_gen"):
+        try:
+            from . import _ggd
+        except ImportError as e:
+            raise ImportError(f"kolvar.{name} needs scipy (Debian python3-scipy): {e}") from e
+        return getattr(_ggd, name)
+    raise AttributeError(f"module {__name__!r} has no attribute {name!r}")
+
 
 #: The installed package's version, the project's VERSION.
 __version__ = _metadata.version("kolvar")

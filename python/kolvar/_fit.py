@@ -13,6 +13,8 @@ from . import _checks, _core
 # The search's constants, as the core defines them.
 _CAP = _core.fit_cap
 _FIRST_TRIAL = _core.fit_first_trial
+# R and beta: the parameters that the information criteria count.
+_PARAMETER_COUNT = 2
 
 
 class ZerosWarning(UserWarning):
@@ -126,9 +128,12 @@ class FitResult:
         zeros drove R below 0.05).
     alpha : float
         The level of `ci`.
-    dist : scipy.stats frozen distribution
-        ``scipy.stats.gennorm(R, scale=scale)``, the fitted density (imports
-        scipy when first used).
+    loglik, aic, bic : float
+        The log-likelihood ``-nll`` and the information criteria ``2*2 + 2*nll``
+        and ``2*log(n) + 2*nll`` of the two parameters.
+    dist : kolvar.ggd frozen distribution
+        ``kolvar.ggd(R, beta)``, the fitted distribution, a scipy.stats
+        distribution on the core's kernels (imports scipy when first used).
     """
 
     _fields = ("R", "beta", "scale", "ci", "cov", "nll", "n", "status", "alpha")
@@ -147,9 +152,21 @@ class FitResult:
 
     @functools.cached_property
     def dist(self):
-        from scipy import stats
+        from ._ggd import ggd
 
-        return stats.gennorm(self.R, scale=self.scale)
+        return ggd(self.R, self.beta)
+
+    @property
+    def loglik(self):
+        return -self.nll
+
+    @property
+    def aic(self):
+        return 2 * _PARAMETER_COUNT + 2 * self.nll
+
+    @property
+    def bic(self):
+        return _PARAMETER_COUNT * math.log(self.n) + 2 * self.nll
 
     def __repr__(self):
         level = f"{100 * (1 - self.alpha):.6g} %"

@@ -1,7 +1,9 @@
 // kolvar._core: the estimator for Python, on the float64 arrays that the package has
 // checked and converted (C-contiguous, aligned, native byte order, owned by numpy and
 // referenced for the whole call): the drivers kolvar and wkolvar, the likelihood of
-// every kind of observation and its fit, and the modules' messages.  The numerical
+// every kind of observation and its fit, the modules' messages, and the distribution
+// functions and draws behind kolvar.ggd (the draws from Python's generators, called
+// back with the GIL taken).  The numerical
 // work runs with the GIL released: nothing here keeps state outside a call, so calls
 // in several threads run side by side.  A failed allocation of working memory leaves
 // as std::bad_alloc, which pybind11 raises as MemoryError.
@@ -11,10 +13,16 @@
 #include <pybind11/stl.h>
 
 #include <cstddef>
+#include <initializer_list>
 #include <optional>
 #include <stdexcept>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "estimator/drivers.hpp"
+#include "model/distribution.hpp"
+#include "model/draw.hpp"
 #include "model/likelihood.hpp"
 #include "gateways/messages.hpp"
 
@@ -146,6 +154,131 @@ py::dict messages(const kolvar_gateway::Messages& m) {
     return d;
 }
 
+// ---- the distribution, for kolvar.ggd ----
+
+// Elements from which a kernel runs with the GIL released (below, the release and the
+// taking back cost more than they give).
+constexpr std::size_t unlocked_from = 4096;
+
+kolvar_model::Column column(const Vector& a) {
+    return {a.data(), static_cast<std::size_t>(a.size())};
+}
+
+// The element count of a call: every array holds 1 or n elements (the package has
+// broadcast them), n the largest.
+std::size_t common_size(std::initializer_list<const Vector*> args) {
+    py::ssize_t n = 1;
+    for (const Vector* a : args)
+        if (a->size() != 1) n = a->size();
+    for (const Vector* a : args)
+        if (a->size() != 1 && a->size() != n)
+            throw std::length_error("kolvar._core: arrays of different sizes");
+    return static_cast<std::size_t>(n);
+}
+
+// n values from kernel(out, n), with the GIL released for large n.
+template <class Kernel>
+py::array_t<double> values(std::size_t n, Kernel kernel) {
+    py::array_t<double> out(static_cast<py::ssize_t>(n));
+    double* const v = out.mutable_data();
+    if (n >= unlocked_from) {
+        py::gil_scoped_release unlocked;
+        kernel(v, n);
+    } else {
+        kernel(v, n);
+    }
+    return out;
+}
+
+using PointKernel = void (*)(kolvar_model::Column, kolvar_model::Column, kolvar_model::Column,
+                             double*, std::size_t);
+using LawKernel = void (*)(kolvar_model::Column, kolvar_model::Column, double*, std::size_t);
+
+// A function of the points x (or probabilities) at R, beta.
+template <PointKernel kernel>
+py::array_t<double> at_points(const Vector& x, const Vector& R, const Vector& beta) {
+    return values(common_size({&x, &R, &beta}), [&](double* out, std::size_t n) {
+        kernel(column(x), column(R), column(beta), out, n);
+    });
+}
+
+// A function of the law (R, beta) alone.
+template <LawKernel kernel>
+py::array_t<double> of_law(const Vector& R, const Vector& beta) {
+    return values(common_size({&R, &beta}), [&](double* out, std::size_t n) {
+        kernel(column(R), column(beta), out, n);
+    });
+}
+
+template <bool upper>
+void tail(kolvar_model::Column x, kolvar_model::Column R, kolvar_model::Column beta, double* out,
+          std::size_t n) {
+    kolvar_model::ggd_cdf(x, R, beta, upper, out, n);
+}
+
+template <bool upper>
+void log_tail(kolvar_model::Column x, kolvar_model::Column R, kolvar_model::Column beta,
+              double* out, std::size_t n) {
+    kolvar_model::ggd_logcdf(x, R, beta, upper, out, n);
+}
+
+// F(b) - F(a) at R, beta.
+py::array_t<double> interval_mass(const Vector& a, const Vector& b, const Vector& R,
+                                  const Vector& beta) {
+    return values(common_size({&a, &b, &R, &beta}), [&](double* out, std::size_t n) {
+        kolvar_model::ggd_prob(column(a), column(b), column(R), column(beta), out, n);
+    });
+}
+
+py::array_t<double> moment(int k, const Vector& R, const Vector& beta) {
+    return values(common_size({&R, &beta}), [&](double* out, std::size_t n) {
+        kolvar_model::ggd_moment(k, column(R), column(beta), out, n);
+    });
+}
+
+// A generator of Python's: fill(out) writes out.size values into the float64 array out,
+// a view of memory (the core's working array for this generator).
+struct PythonGenerator {
+    py::object fill;
+    py::array_t<double> memory;
+};
+
+bool fill_from_python(void* context, double* out, std::size_t n) {
+    py::gil_scoped_acquire locked;
+    const PythonGenerator& g = *static_cast<const PythonGenerator*>(context);
+    g.fill(py::array_t<double>(static_cast<py::ssize_t>(n), out, g.memory));
+    return true;
+}
+
+// (x, drawn): count draws for R and beta (1 or count elements each, valid: the package
+// has checked them) from normal(out) and uniform(out), each filling a float64 array in
+// place.  The draw runs without the GIL and takes it for each generator's call; an
+// exception there leaves through the core, which owns nothing (model/draw.hpp), and
+// these frames free the working memory.
+py::tuple draw(const Vector& R, const Vector& beta, py::ssize_t count, py::object normal,
+               py::object uniform) {
+    if (count < 0) throw std::length_error("kolvar._core: negative count");
+    const std::size_t n = static_cast<std::size_t>(count);
+    for (const Vector* p : {&R, &beta})
+        if (p->size() != 1 && static_cast<std::size_t>(p->size()) != n)
+            throw std::length_error("kolvar._core: parameters of neither 1 nor count elements");
+    const py::ssize_t b = static_cast<py::ssize_t>(kolvar_model::draw_width(n));
+    PythonGenerator normals{std::move(normal), py::array_t<double>(2 * b)};
+    PythonGenerator uniforms{std::move(uniform), py::array_t<double>(2 * b)};
+    std::vector<std::size_t> target(static_cast<std::size_t>(b));
+    const kolvar_model::DrawMemory memory{normals.memory.mutable_data(),
+                                          uniforms.memory.mutable_data(), target.data()};
+    py::array_t<double> x(count);
+    double* const v = x.mutable_data();
+    kolvar_model::DrawStatus status;
+    {
+        py::gil_scoped_release unlocked;
+        status = kolvar_model::ggd_draw(column(R), column(beta), v, n, {fill_from_python, &normals},
+                                        {fill_from_python, &uniforms}, memory);
+    }
+    return py::make_tuple(x, status == kolvar_model::DrawStatus::drawn);
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_core, m) {
@@ -165,4 +298,25 @@ PYBIND11_MODULE(_core, m) {
           py::arg("censored").noconvert(), py::arg("delta"), py::arg("R"), py::arg("beta"));
     m.def("fit", &fit, py::arg("x").noconvert(), py::arg("freq").noconvert(),
           py::arg("censored").noconvert(), py::arg("delta"), py::arg("alpha"));
+
+    // The distribution functions, on float64 arrays of 1 or n elements each.
+    const auto point_args = [](const char* first) {
+        return std::make_tuple(py::arg(first).noconvert(), py::arg("R").noconvert(),
+                               py::arg("beta").noconvert());
+    };
+    const auto [px, pR, pb] = point_args("x");
+    m.def("ggd_pdf", &at_points<kolvar_model::ggd_pdf>, px, pR, pb);
+    m.def("ggd_logpdf", &at_points<kolvar_model::ggd_logpdf>, px, pR, pb);
+    m.def("ggd_cdf", &at_points<tail<false>>, px, pR, pb);
+    m.def("ggd_sf", &at_points<tail<true>>, px, pR, pb);
+    m.def("ggd_logcdf", &at_points<log_tail<false>>, px, pR, pb);
+    m.def("ggd_logsf", &at_points<log_tail<true>>, px, pR, pb);
+    m.def("ggd_ppf", &at_points<kolvar_model::ggd_inv>, py::arg("p").noconvert(), pR, pb);
+    m.def("ggd_prob", &interval_mass, py::arg("a").noconvert(), py::arg("b").noconvert(), pR,
+          pb);
+    m.def("ggd_var", &of_law<kolvar_model::ggd_var>, pR, pb);
+    m.def("ggd_kurtosis", &of_law<kolvar_model::ggd_kurtosis>, pR, pb);
+    m.def("ggd_entropy", &of_law<kolvar_model::ggd_entropy>, pR, pb);
+    m.def("ggd_moment", &moment, py::arg("k"), pR, pb);
+    m.def("ggd_draw", &draw, pR, pb, py::arg("count"), py::arg("normal"), py::arg("uniform"));
 }
