@@ -3,8 +3,9 @@
 // referenced for the whole call): the drivers kolvar and wkolvar, the likelihood of
 // every kind of observation and its fit, and the modules' messages.  The numerical
 // work runs with the GIL released: nothing here keeps state outside a call, so calls
-// in several threads run side by side.  A failed allocation of working memory leaves
-// as std::bad_alloc, which pybind11 raises as MemoryError.
+// in several threads run side by side, each with IEEE arithmetic whatever the calling
+// thread's floating-point state (numerics/fp_environment.hpp).  A failed allocation
+// of working memory leaves as std::bad_alloc, which pybind11 raises as MemoryError.
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -17,6 +18,7 @@
 #include "estimator/drivers.hpp"
 #include "model/likelihood.hpp"
 #include "gateways/messages.hpp"
+#include "numerics/fp_environment.hpp"
 
 namespace py = pybind11;
 
@@ -46,6 +48,7 @@ py::tuple fit_unweighted(const Vector& x, double tol) {
     double R = 0;
     {
         py::gil_scoped_release unlocked;
+        const kolvar_numerics::IeeeEnvironment ieee;
         R = kolvar(samples, n, tol, &beta);
     }
     return py::make_tuple(R, beta);
@@ -62,6 +65,7 @@ py::tuple fit_weighted(const Vector& x, const Optional& g, double tol) {
     double R = 0;
     {
         py::gil_scoped_release unlocked;
+        const kolvar_numerics::IeeeEnvironment ieee;
         R = wkolvar(samples, weights, n, tol, &beta);
     }
     return py::make_tuple(R, beta);
@@ -110,6 +114,7 @@ py::tuple likelihood(const Vector& x, const Optional& freq, const Optional& cens
     kolvar_model::Likelihood l;
     {
         py::gil_scoped_release unlocked;
+        const kolvar_numerics::IeeeEnvironment ieee;
         l = kolvar_model::ggd_likelihood(obs, R, beta);
     }
     return py::make_tuple(l.nll, matrix(l.avar));
@@ -122,6 +127,7 @@ py::tuple fit(const Vector& x, const Optional& freq, const Optional& censored, d
     kolvar_model::Estimate e;
     {
         py::gil_scoped_release unlocked;
+        const kolvar_numerics::IeeeEnvironment ieee;
         e = kolvar_model::ggd_fit(obs, alpha);
     }
     return py::make_tuple(e.R, e.beta, e.nll, matrix(e.avar), matrix(e.ci), e.count,
