@@ -165,8 +165,9 @@ inline void enter(Body body, int nlhs, mxArray* plhs[], int nrhs, const mxArray*
 
 // The body of the mexFunction of module m.
 inline void enter(const Module& m, int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-    enter([&m](int nl, mxArray* pl[], int nr, const mxArray* pr[]) { return run(m, nl, pl, nr, pr); },
-          nlhs, plhs, nrhs, prhs);
+    enter(
+        [&m](int nl, mxArray* pl[], int nr, const mxArray* pr[]) { return run(m, nl, pl, nr, pr); },
+        nlhs, plhs, nrhs, prhs);
 }
 
 }  // namespace kolvar_gateway

@@ -36,12 +36,14 @@
 
 #if defined(__FAST_MATH__) || (defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__) || \
     defined(__ASSOCIATIVE_MATH__) || defined(__RECIPROCAL_MATH__) ||                     \
-    defined(__NO_SIGNED_ZEROS__) || (defined(__GCC_IEC_559) && __GCC_IEC_559 == 0) ||       \
+    defined(__NO_SIGNED_ZEROS__) || (defined(__GCC_IEC_559) && __GCC_IEC_559 == 0) ||    \
     defined(_M_FP_FAST)
-#error "refusing to build with a value-changing floating-point mode (-ffast-math, -Ofast, -funsafe-math-optimizations, -ffinite-math-only, -fno-signed-zeros, -freciprocal-math, -fassociative-math): build with cmake/ieee.cmake's flags"
+#  error \
+      "refusing to build with a value-changing floating-point mode (-ffast-math, -Ofast, -funsafe-math-optimizations, -ffinite-math-only, -fno-signed-zeros, -freciprocal-math, -fassociative-math): build with cmake/ieee.cmake's flags"
 #endif
 #if defined(__FLT_EVAL_METHOD__) && __FLT_EVAL_METHOD__ != 0
-#error "refusing to build with double arithmetic in x87 registers (-mfpmath=387, FLT_EVAL_METHOD != 0): it rounds every operation twice; build with SSE2 arithmetic (-mfpmath=sse)"
+#  error \
+      "refusing to build with double arithmetic in x87 registers (-mfpmath=387, FLT_EVAL_METHOD != 0): it rounds every operation twice; build with SSE2 arithmetic (-mfpmath=sse)"
 #endif
 
 #if defined(__SSE__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 1)
