@@ -11,6 +11,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <stdexcept>
@@ -41,6 +42,32 @@ int sample_count(const Vector& x) {
     return static_cast<int>(n);
 }
 
+// The check between the passes of a fit: from 100 ms after the start, at most every
+// 100 ms, it takes the GIL and runs Python's pending signal handlers; the exception
+// of one (KeyboardInterrupt for Ctrl-C) ends the fit and is raised by the call.  A
+// shorter fit never takes the GIL; a thread other than the main one sees no signals.
+class SignalCheck {
+public:
+    kolvar_estimator::PassCheck hook() { return {&SignalCheck::poll, this}; }
+
+private:
+    static constexpr std::chrono::milliseconds interval{100};
+    static void poll(void* self) {
+        auto& next = static_cast<SignalCheck*>(self)->next_;
+        const auto now = std::chrono::steady_clock::now();
+        if (now < next) return;
+        next = now + interval;
+        py::gil_scoped_acquire locked;
+        if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+    }
+    std::chrono::steady_clock::time_point next_ = std::chrono::steady_clock::now() + interval;
+};
+
+// Fits of fewer samples end within about 20 ms (some 25 passes of about 10 ns a
+// sample) and run without the check, whose reading of the clock costs about 20 ns a
+// pass (0.55 us a fit of 10 samples, 15 %).
+constexpr int checked_from = 1 << 16;
+
 py::tuple fit_unweighted(const Vector& x, double tol) {
     const int n = sample_count(x);
     const double* const samples = x.data();
@@ -49,7 +76,10 @@ py::tuple fit_unweighted(const Vector& x, double tol) {
     {
         py::gil_scoped_release unlocked;
         const kolvar_numerics::IeeeEnvironment ieee;
-        R = kolvar(samples, n, tol, &beta);
+        SignalCheck signals;
+        R = n < checked_from
+                ? kolvar(samples, n, tol, &beta)
+                : kolvar_estimator::checked_kolvar(samples, n, tol, &beta, signals.hook());
     }
     return py::make_tuple(R, beta);
 }
@@ -66,7 +96,10 @@ py::tuple fit_weighted(const Vector& x, const Optional& g, double tol) {
     {
         py::gil_scoped_release unlocked;
         const kolvar_numerics::IeeeEnvironment ieee;
-        R = wkolvar(samples, weights, n, tol, &beta);
+        SignalCheck signals;
+        R = n < checked_from ? wkolvar(samples, weights, n, tol, &beta)
+                             : kolvar_estimator::checked_wkolvar(samples, weights, n, tol, &beta,
+                                                                 signals.hook());
     }
     return py::make_tuple(R, beta);
 }
