@@ -24,6 +24,7 @@
 #include "cli/sample_reader.hpp"
 #include "estimator/drivers.hpp"
 #include "model/likelihood.hpp"
+#include "numerics/fp_environment.hpp"
 
 namespace {
 
@@ -341,6 +342,7 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const kolvar_numerics::IeeeEnvironment ieee;  // whatever a preloaded library set
     try {
         return run(argc, argv);
     } catch (const kolvar_cli::InputError& e) {

@@ -42,12 +42,13 @@ if(CMAKE_SCRIPT_MODE_FILE)
 endif()
 
 # Flags of the environment and of the cache that would reach the compiler or the
-# linker (CFLAGS, CXXFLAGS, CPPFLAGS and LDFLAGS also reach mkoctfile): one that changes values
-# stops the configuration.
-if(CMAKE_BUILD_TYPE)
-  string(TOUPPER "${CMAKE_BUILD_TYPE}" _kolvar_type)
-  set(_kolvar_type_flags "${CMAKE_CXX_FLAGS_${_kolvar_type}}")
-endif()
+# linker (CFLAGS, CXXFLAGS, CPPFLAGS and LDFLAGS also reach mkoctfile), for every
+# configuration that a generator may build: one that changes values stops the
+# configuration.  This reads spellings; what decides is what was built: the compile-time
+# check of numerics/fp_environment.hpp and the link check below.
+set(_kolvar_configs Debug Release RelWithDebInfo MinSizeRel)
+list(APPEND _kolvar_configs ${CMAKE_BUILD_TYPE} ${CMAKE_CONFIGURATION_TYPES})
+list(REMOVE_DUPLICATES _kolvar_configs)
 foreach(_kolvar_var CFLAGS CXXFLAGS CPPFLAGS LDFLAGS)
   kolvar_unsafe_flags(_kolvar_unsafe "$ENV{${_kolvar_var}}")
   if(_kolvar_unsafe)
@@ -56,15 +57,35 @@ foreach(_kolvar_var CFLAGS CXXFLAGS CPPFLAGS LDFLAGS)
                         "arithmetic (and at the link makes the host flush subnormals to zero)")
   endif()
 endforeach()
-foreach(_kolvar_var CMAKE_CXX_FLAGS _kolvar_type_flags CMAKE_EXE_LINKER_FLAGS
-                    CMAKE_SHARED_LINKER_FLAGS CMAKE_MODULE_LINKER_FLAGS)
-  kolvar_unsafe_flags(_kolvar_unsafe "${${_kolvar_var}}")
-  if(_kolvar_unsafe)
-    message(FATAL_ERROR "refusing to build with ${_kolvar_unsafe} in the compiler or "
-                        "linker flags of the cache (CMAKE_CXX_FLAGS, CMAKE_CXX_FLAGS_<TYPE>, "
-                        "CMAKE_*_LINKER_FLAGS): it changes the results of floating-point "
-                        "arithmetic")
-  endif()
+foreach(_kolvar_base CMAKE_CXX_FLAGS CMAKE_EXE_LINKER_FLAGS CMAKE_SHARED_LINKER_FLAGS
+                     CMAKE_MODULE_LINKER_FLAGS)
+  set(_kolvar_vars ${_kolvar_base})
+  foreach(_kolvar_config IN LISTS _kolvar_configs)
+    string(TOUPPER "${_kolvar_config}" _kolvar_config)
+    list(APPEND _kolvar_vars ${_kolvar_base}_${_kolvar_config})
+  endforeach()
+  foreach(_kolvar_var IN LISTS _kolvar_vars)
+    kolvar_unsafe_flags(_kolvar_unsafe "${${_kolvar_var}}")
+    if(_kolvar_unsafe)
+      message(FATAL_ERROR "refusing to build with ${_kolvar_unsafe} in ${_kolvar_var}: it "
+                          "changes the results of floating-point arithmetic")
+    endif()
+  endforeach()
+endforeach()
+
+# Every program and library that the project links is checked for crtfastmath.o
+# (no_fastmath.cmake) by a last command of each link rule, and removed when it holds
+# it: the rule covers every target, whatever flags reached its link.  The Octave
+# modules that mkoctfile links run the same check (matlab/CMakeLists.txt).
+set(KOLVAR_NO_FASTMATH_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/no_fastmath.cmake)
+if(NOT CMAKE_NM)
+  message(FATAL_ERROR "nm not found (Debian package binutils): it checks the linked "
+                      "binaries for crtfastmath.o")
+endif()
+foreach(_kolvar_rule CMAKE_CXX_LINK_EXECUTABLE CMAKE_CXX_CREATE_SHARED_LIBRARY
+                     CMAKE_CXX_CREATE_SHARED_MODULE)
+  list(APPEND ${_kolvar_rule}
+       "\"${CMAKE_COMMAND}\" -DNM=${CMAKE_NM} -DFILE=<TARGET> -P ${KOLVAR_NO_FASTMATH_SCRIPT}")
 endforeach()
 
 # kolvar_ieee: the flags as usage requirements; every target of the project links it,

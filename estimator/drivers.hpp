@@ -23,6 +23,16 @@ constexpr int max_samples = INT_MAX;
 constexpr double fit_first_trial = 0.05;
 constexpr double fit_cap = 20;
 
+// A check that a caller may have made before each pass over the samples (one pass
+// costs about 10 ns a sample): check(context) returns to let the fit go on, or ends it
+// by throwing, which frees the working arrays.  A host that can see a pending
+// interrupt (Python's signals) polls it here; it changes no arithmetic.
+struct PassCheck {
+    void (*check)(void* context);
+    void* context;
+    void operator()() const { check(context); }
+};
+
 }  // namespace kolvar_estimator
 
 // Both are scale-free, as the model is: R is the same for the samples c*x, and for
@@ -44,3 +54,14 @@ double kolvar(const double* x, int n, double tol, double* beta);
 // Throws std::bad_alloc when the working arrays (3n doubles, 2n without g) cannot be
 // had.
 double wkolvar(const double* x, const double* g, int n, double tol, double* beta);
+
+namespace kolvar_estimator {
+
+// kolvar() and wkolvar() with check() called before each pass; the bits are those of
+// the drivers (estimator/checked.cpp: in the core, not in the modules kolvar and
+// wkolvar).
+double checked_kolvar(const double* x, int n, double tol, double* beta, PassCheck check);
+double checked_wkolvar(const double* x, const double* g, int n, double tol, double* beta,
+                       PassCheck check);
+
+}  // namespace kolvar_estimator

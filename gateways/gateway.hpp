@@ -14,6 +14,7 @@
 
 #include "estimator/drivers.hpp"
 #include "gateways/messages.hpp"
+#include "numerics/fp_environment.hpp"
 
 // The export mark of an entry point, for a host header that does not provide one.
 #ifndef MEX_EXPORT
@@ -145,13 +146,28 @@ inline const char* run(const Module& m, int nlhs, mxArray* plhs[], int nrhs,
     return nullptr;
 }
 
-// The body of a module's mexFunction.  The host's error call is made here, outside
-// any try block and with nothing owned on the stack: a host that reports errors by
-// throwing must see its exception leave mexFunction, and one that ends the call by
-// a long jump leaves nothing behind.
-inline void enter(const Module& m, int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-    const char* const refusal = run(m, nlhs, plhs, nrhs, prhs);
+// The body of an entry point: body(nlhs, plhs, nrhs, prhs) returns the message that
+// refuses the call, or nullptr.  It runs with IEEE arithmetic whatever the host's
+// floating-point state, which is back when it returns.  The host's error call is made
+// after that, outside any try block and with nothing owned on the stack: a host that
+// reports errors by throwing must see its exception leave mexFunction, and one that
+// ends the call by a long jump leaves nothing behind.  (A host function that body calls
+// and that ends the call by a long jump leaves the IEEE state on.)
+template <class Body>
+inline void enter(Body body, int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    const char* refusal = nullptr;
+    {
+        const kolvar_numerics::IeeeEnvironment ieee;
+        refusal = body(nlhs, plhs, nrhs, prhs);
+    }
     if (refusal != nullptr) mexErrMsgTxt(refusal);
+}
+
+// The body of the mexFunction of module m.
+inline void enter(const Module& m, int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    enter(
+        [&m](int nl, mxArray* pl[], int nr, const mxArray* pr[]) { return run(m, nl, pl, nr, pr); },
+        nlhs, plhs, nrhs, prhs);
 }
 
 }  // namespace kolvar_gateway

@@ -343,6 +343,5 @@ const char* run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 }  // namespace
 
 extern "C" MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-    const char* const refusal = run(nlhs, plhs, nrhs, prhs);
-    if (refusal != nullptr) mexErrMsgTxt(refusal);
+    kolvar_gateway::enter(run, nlhs, plhs, nrhs, prhs);
 }

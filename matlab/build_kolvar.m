@@ -13,7 +13,9 @@ function build_kolvar(outdir, varargin)
 %   arithmetic as written, so the build turns off fused multiply-add and any
 %   value-changing optimisation: -ffp-contract=off -fno-fast-math with GCC or
 %   Clang, /fp:precise with Microsoft's compiler; in Octave it refuses to run
-%   when CFLAGS, CXXFLAGS, CPPFLAGS or LDFLAGS hold a flag such as -ffast-math.
+%   when CFLAGS, CXXFLAGS, CPPFLAGS or LDFLAGS hold a flag such as -ffast-math,
+%   and in every host it deletes and refuses a module that was linked with
+%   crtfastmath.o (which would flush subnormal numbers to zero in the host).
 %   ggdcore needs the Boost.Math headers (Debian libboost-dev) where the
 %   compiler finds them.
 %
@@ -57,6 +59,7 @@ if ~isempty(regexp(computer(), lists.KOLVAR_X86_32{1}, 'once'))
 end
 gnu_flags = strjoin([lists.KOLVAR_MODULE_FLAGS, ieee_flags], ' ');
 names = lists.KOLVAR_MODULES;
+dry_run = any(strcmp(varargin, '-n'));   % mex shows the commands and builds nothing
 modules = cell(numel(names), 2);
 for k = 1:numel(names)
   modules(k, :) = {names{k}, [lists.(['KOLVAR_MODULE_' upper(names{k})]), lists.KOLVAR_MODULE_TAG]};
@@ -77,6 +80,9 @@ for k = 1:size(modules, 1)
       rethrow(err);
     end
     setenv('CXXFLAGS', saved);
+    if ~dry_run
+      refuse_fastmath(fullfile(outdir, [name '.mex']));
+    end
   else
     if ispc && ~isempty(strfind(lower(mex.getCompilerConfigurations('C++', 'Selected').ShortName), 'msvc'))
       flags = {'COMPFLAGS=$COMPFLAGS /fp:precise'};
@@ -84,6 +90,9 @@ for k = 1:size(modules, 1)
       flags = {['CXXFLAGS=$CXXFLAGS ' gnu_flags]};
     end
     mex(varargin{:}, ['-I' root], flags{:}, '-outdir', outdir, '-output', name, sources{:});
+    if ~dry_run
+      refuse_fastmath(fullfile(outdir, [name '.' mexext()]));
+    end
   end
 end
 if ~strcmp(fullfile(outdir, 'kolvar.m'), fullfile(here, 'kolvar.m'))
@@ -131,6 +140,27 @@ for f = 1:numel(files)
     lists.(sets{k}{1}) = words;
   end
 end
+end
+
+function refuse_fastmath(file)
+% Removes and refuses the module file when it holds crtfastmath.o, whose constructor
+% set_fast_math would turn on flush-to-zero for the whole host: GCC adds it at the
+% link for -ffast-math in any spelling and from any source (CXX, LDFLAGS), so the
+% symbols of what was built decide, not the flags.  An ELF module without a symbol
+% table cannot be checked and is refused too.
+fid = fopen(file, 'r');
+bytes = fread(fid, Inf, 'uint8=>char')';
+fclose(fid);
+is_elf = numel(bytes) >= 4 && strcmp(bytes(1:4), [char(127) 'ELF']);
+if ~isempty(strfind(bytes, [char(0) 'set_fast_math' char(0)]))
+  problem = 'holds crtfastmath.o: a flag such as -ffast-math reached the link (CXX, LDFLAGS), and its constructor set_fast_math would flush subnormal numbers to zero in the whole host';
+elseif is_elf && isempty(strfind(bytes, [char(0) '.symtab' char(0)]))
+  problem = 'has no symbol table in which to look for crtfastmath.o';
+else
+  return;
+end
+delete(file);
+error('build_kolvar: refusing %s: it %s', file, problem);
 end
 
 function words = strsplit_words(text)

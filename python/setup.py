@@ -8,13 +8,17 @@ The results must be those of the other builds bit for bit, so every unit is comp
 with IEEE semantics (cmake/ieee.cmake): no value-changing optimisations, no fused
 multiply-add, SSE2 arithmetic (not x87) on 32-bit x86, as in the CMake build.  A
 value-changing flag in CFLAGS, CXXFLAGS, CPPFLAGS, LDFLAGS or Python's own build
-configuration stops the build.
+configuration stops the build; whatever the spelling, a compiler mode that changes
+values stops the compile (numerics/fp_environment.hpp), and an extension that holds
+crtfastmath.o is removed and refused (nm, Debian binutils, reads its symbols).
 """
 
 import os
 import platform
 import re
+import shutil
 import struct
+import subprocess
 import sys
 from pathlib import Path
 
@@ -116,6 +120,31 @@ class IEEEBuildExt(build_ext):
                 getattr(self.compiler, command, None) or [],
             )
         super().build_extensions()
+        for ext in [] if self.dry_run else self.extensions:
+            refuse_fastmath(Path(self.get_ext_fullpath(ext.name)))
+
+
+def refuse_fastmath(path):
+    """Removes and refuses the linked extension path when it holds crtfastmath.o, whose
+    constructor set_fast_math would turn on flush-to-zero for the whole Python process:
+    GCC adds it at the link for -ffast-math in any spelling (--fast-math, -Ofast, CXX or
+    LDSHARED with the flag), so the symbols of what was built decide, not the flags."""
+    nm = shutil.which("nm")
+    if nm is None:
+        sys.exit(f"kolvar: nm not found (Debian binutils): cannot check {path} for crtfastmath.o")
+    run = subprocess.run([nm, str(path)], capture_output=True, text=True)
+    if run.returncode != 0 or not run.stdout.strip():
+        path.unlink(missing_ok=True)
+        sys.exit(f"kolvar: refusing {path}: it has no symbol table in which to look for "
+                 f"crtfastmath.o ({run.stderr.strip()})")
+    if re.search(r"\sset_fast_math$", run.stdout, re.M):
+        path.unlink()
+        sys.exit(
+            f"kolvar: refusing to build with crtfastmath.o in {path}: a flag such as "
+            "-ffast-math, -Ofast or -funsafe-math-optimizations reached the link, and its "
+            "constructor set_fast_math would flush subnormal numbers to zero in the whole "
+            "Python process."
+        )
 
 
 extension = Pybind11Extension(

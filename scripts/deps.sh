@@ -2,10 +2,11 @@
 # Installs the Debian packages that are missing: with the argument "demo" those that
 # scripts/demo.sh needs (build the Octave modules, draw the figure headless), without
 # one those that the build and the whole test suite need, the demo's included.
-# libboost-dev: the Boost.Math headers of the special functions (every build).
+# libboost-dev: the Boost.Math headers of the special functions (every build);
+# ninja-build: the multi-config generator of a test of per-configuration flags.
 set -euo pipefail
 demo=(cmake make g++ libboost-dev octave liboctave-dev gnuplot-nox fonts-freefont-otf)
-tests=(googletest libgtest-dev libbenchmark-dev
+tests=(googletest libgtest-dev libbenchmark-dev ninja-build
        g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64
        clang libclang-rt-14-dev
        python3-dev python3-venv python3-pip python3-setuptools python3-wheel

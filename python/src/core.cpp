@@ -5,13 +5,15 @@
 // functions and draws behind kolvar.ggd (the draws from Python's generators, called
 // back with the GIL taken).  The numerical
 // work runs with the GIL released: nothing here keeps state outside a call, so calls
-// in several threads run side by side.  A failed allocation of working memory leaves
-// as std::bad_alloc, which pybind11 raises as MemoryError.
+// in several threads run side by side, each with IEEE arithmetic whatever the calling
+// thread's floating-point state (numerics/fp_environment.hpp).  A failed allocation
+// of working memory leaves as std::bad_alloc, which pybind11 raises as MemoryError.
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <chrono>
 #include <cstddef>
 #include <initializer_list>
 #include <optional>
@@ -25,6 +27,7 @@
 #include "model/draw.hpp"
 #include "model/likelihood.hpp"
 #include "gateways/messages.hpp"
+#include "numerics/fp_environment.hpp"
 
 namespace py = pybind11;
 
@@ -47,6 +50,32 @@ int sample_count(const Vector& x) {
     return static_cast<int>(n);
 }
 
+// The check between the passes of a fit: from 100 ms after the start, at most every
+// 100 ms, it takes the GIL and runs Python's pending signal handlers; the exception
+// of one (KeyboardInterrupt for Ctrl-C) ends the fit and is raised by the call.  A
+// shorter fit never takes the GIL; a thread other than the main one sees no signals.
+class SignalCheck {
+public:
+    kolvar_estimator::PassCheck hook() { return {&SignalCheck::poll, this}; }
+
+private:
+    static constexpr std::chrono::milliseconds interval{100};
+    static void poll(void* self) {
+        auto& next = static_cast<SignalCheck*>(self)->next_;
+        const auto now = std::chrono::steady_clock::now();
+        if (now < next) return;
+        next = now + interval;
+        py::gil_scoped_acquire locked;
+        if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+    }
+    std::chrono::steady_clock::time_point next_ = std::chrono::steady_clock::now() + interval;
+};
+
+// Fits of fewer samples end within about 20 ms (some 25 passes of about 10 ns a
+// sample) and run without the check, whose reading of the clock costs about 20 ns a
+// pass (0.55 us a fit of 10 samples, 15 %).
+constexpr int checked_from = 1 << 16;
+
 py::tuple fit_unweighted(const Vector& x, double tol) {
     const int n = sample_count(x);
     const double* const samples = x.data();
@@ -54,7 +83,11 @@ py::tuple fit_unweighted(const Vector& x, double tol) {
     double R = 0;
     {
         py::gil_scoped_release unlocked;
-        R = kolvar(samples, n, tol, &beta);
+        const kolvar_numerics::IeeeEnvironment ieee;
+        SignalCheck signals;
+        R = n < checked_from
+                ? kolvar(samples, n, tol, &beta)
+                : kolvar_estimator::checked_kolvar(samples, n, tol, &beta, signals.hook());
     }
     return py::make_tuple(R, beta);
 }
@@ -70,7 +103,11 @@ py::tuple fit_weighted(const Vector& x, const Optional& g, double tol) {
     double R = 0;
     {
         py::gil_scoped_release unlocked;
-        R = wkolvar(samples, weights, n, tol, &beta);
+        const kolvar_numerics::IeeeEnvironment ieee;
+        SignalCheck signals;
+        R = n < checked_from ? wkolvar(samples, weights, n, tol, &beta)
+                             : kolvar_estimator::checked_wkolvar(samples, weights, n, tol, &beta,
+                                                                 signals.hook());
     }
     return py::make_tuple(R, beta);
 }
@@ -118,6 +155,7 @@ py::tuple likelihood(const Vector& x, const Optional& freq, const Optional& cens
     kolvar_model::Likelihood l;
     {
         py::gil_scoped_release unlocked;
+        const kolvar_numerics::IeeeEnvironment ieee;
         l = kolvar_model::ggd_likelihood(obs, R, beta);
     }
     return py::make_tuple(l.nll, matrix(l.avar));
@@ -130,6 +168,7 @@ py::tuple fit(const Vector& x, const Optional& freq, const Optional& censored, d
     kolvar_model::Estimate e;
     {
         py::gil_scoped_release unlocked;
+        const kolvar_numerics::IeeeEnvironment ieee;
         e = kolvar_model::ggd_fit(obs, alpha);
     }
     return py::make_tuple(e.R, e.beta, e.nll, matrix(e.avar), matrix(e.ci), e.count,
@@ -181,6 +220,7 @@ template <class Kernel>
 py::array_t<double> values(std::size_t n, Kernel kernel) {
     py::array_t<double> out(static_cast<py::ssize_t>(n));
     double* const v = out.mutable_data();
+    const kolvar_numerics::IeeeEnvironment ieee;
     if (n >= unlocked_from) {
         py::gil_scoped_release unlocked;
         kernel(v, n);
@@ -272,6 +312,7 @@ py::tuple draw(const Vector& R, const Vector& beta, py::ssize_t count, py::objec
     double* const v = x.mutable_data();
     kolvar_model::DrawStatus status;
     {
+        const kolvar_numerics::IeeeEnvironment ieee;
         py::gil_scoped_release unlocked;
         status = kolvar_model::ggd_draw(column(R), column(beta), v, n, {fill_from_python, &normals},
                                         {fill_from_python, &uniforms}, memory);
