@@ -196,17 +196,6 @@ PowerGamma::PowerGamma(double R_, double beta_)
     if (method == Method::normal) sqrt_beta = std::sqrt(beta);
 }
 
-double power_rate(const PowerGamma& g, double m) {
-    if (g.method == Method::exponential) return g.beta * m;
-    if (g.method == Method::normal) return (g.beta * m) * m;
-    const double t = std::pow(m, g.R);
-    if (is_normal(t)) return g.beta * t;
-    // beta*h = sqrt(beta z) stays in range wherever z does
-    const double h = std::pow(m, g.R / 2);
-    if (is_normal(h)) return (g.beta * h) * h;
-    return std::exp(g.ln_beta + g.R * std::log(m));  // z beyond 1e290 or below 1e-300
-}
-
 double power_tail(const PowerGamma& g, double m, bool upper) {
     if (m == inf) return upper ? 0 : 1;
     switch (g.method) {

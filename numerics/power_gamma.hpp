@@ -6,6 +6,9 @@
 // needs (beta m, sqrt(beta) m, ln(z^a), z/a - 1), so that the digits z itself would lose
 // (z beyond the doubles, or z near a for R below 1e-6) are kept.
 
+#include <cmath>
+#include <limits>
+
 #include "numerics/gamma_regions.hpp"
 
 namespace kolvar_numerics {
@@ -24,8 +27,19 @@ struct PowerGamma {
 };
 
 // z = beta m^R for m >= 0 (beta m for R = 1, (beta m) m for R = 2), beyond the doubles
-// Inf or 0: the argument as the tails take it.
-double power_rate(const PowerGamma& g, double m);
+// Inf or 0: the argument as the tails take it (inline: the density's one special function).
+inline double power_rate(const PowerGamma& g, double m) {
+    if (g.method == Method::exponential) return g.beta * m;
+    if (g.method == Method::normal) return (g.beta * m) * m;
+    constexpr double smallest_normal = std::numeric_limits<double>::min();
+    constexpr double largest = std::numeric_limits<double>::max();
+    const double t = std::pow(m, g.R);
+    if (t >= smallest_normal && t <= largest) return g.beta * t;
+    // beta*h = sqrt(beta z) stays in range wherever z does
+    const double h = std::pow(m, g.R / 2);
+    if (h >= smallest_normal && h <= largest) return (g.beta * h) * h;
+    return std::exp(g.ln_beta + g.R * std::log(m));  // z beyond 1e290 or below 1e-300
+}
 
 // P(a, z) (upper false) or Q(a, z) (upper true) at z = beta m^R, m in [0, Inf].
 double power_tail(const PowerGamma& g, double m, bool upper);
