@@ -97,7 +97,7 @@ inline Method power_method(double R) {
 
 // The method at (a, z) for the plain and logarithm forms, and for the power form where
 // power_method gives boost or square: regions 5 to 9 (the logarithm of z first where
-// the form carries it).
+// the form carries it; the plain form's by a alone, so that the inverses pass p or q).
 inline Method method_of(double a, double z, Argument form) {
     if (form != Argument::plain && !(z > regions::small_z)) return Method::small_z;
     if (a < regions::tiny_a) return Method::tiny_shape;
