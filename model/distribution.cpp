@@ -172,7 +172,8 @@ void ggd_inv(Column p, Column R, Column beta, double* out, std::size_t n) {
         if (pi == 1) return inf;
         if (pi == 0.5) return 0.0;
         const double q = pi < 0.5 ? pi : 1 - pi;  // 1 - p exact for p >= 1/2
-        const double m = sf::power_tail_inv(law.g, 2 * q);  // the outer mass 2q
+        // |x| from the outer mass 2q
+        const double m = sf::power_tail_inv(law.g, 2 * q);
         return pi < 0.5 ? -m : m;
     });
 }

@@ -106,7 +106,7 @@ double inverse_mills(double y) {
         return y + (1 - u * (2 - 10 * u)) / y;
     }
     using kolvar_numerics::inv_sqrt2;
-    constexpr double sqrt_2pi = 0x1.40d931ff62705p+1;   // sqrt(2 pi)
+    constexpr double sqrt_2pi = 0x1.40d931ff62705p+1;  // sqrt(2 pi)
     return std::exp(-y * y / 2) / sqrt_2pi / (std::erfc(y * inv_sqrt2) / 2);
 }
 
@@ -159,8 +159,7 @@ TailInA tail_in_a(const Shape& s, double z, double lambda, bool upper, double f)
     const ShapeMethod method = shape_method_of(a, z, lambda);
     if (method == ShapeMethod::normal_limit) return normal_limit_in_a(a, z, lambda, upper, f);
     const bool series = method == ShapeMethod::series;
-    const TailInA e =
-        series ? log_p_series_in_a(s, z, lambda) : log_q_fraction_in_a(s, z, lambda);
+    const TailInA e = series ? log_p_series_in_a(s, z, lambda) : log_q_fraction_in_a(s, z, lambda);
     if (series != upper) return {f, e.f_a, e.f_aa, e.f_z, e.f_zz_factor, e.f_az_factor};
     // The other function: with F + G = 1, G' = -F' and G'' = -F'', so
     // (ln G)' = -(F/G) (ln F)' and (ln G)'' = -(F/G) ((ln F)'' + (ln F)'^2) - (ln G)'^2;

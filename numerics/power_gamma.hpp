@@ -15,7 +15,7 @@ namespace kolvar_numerics {
 
 // The constants of one (R, beta), formed once for every m.
 struct PowerGamma {
-    Method method;    // by the shape: power_method(R)
+    Method method;  // by the shape: power_method(R)
     double R, beta, a;
     double ln_beta;
     double ln_beta_R;  // ln(beta)/R = ln(beta^a)

@@ -277,9 +277,7 @@ double exponential_tail(double z, bool upper) { return upper ? std::exp(-z) : -s
 
 double erf_tail(double u, bool upper) { return upper ? std::erfc(u) : std::erf(u); }
 
-double exponential_tail_inv(double t, bool upper) {
-    return upper ? -std::log(t) : -std::log1p(-t);
-}
+double exponential_tail_inv(double t, bool upper) { return upper ? -std::log(t) : -std::log1p(-t); }
 
 double erf_tail_inv(double t, bool upper) {
     return upper ? boost::math::erfc_inv(t, Policy()) : boost::math::erf_inv(t, Policy());
