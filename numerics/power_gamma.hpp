@@ -27,7 +27,7 @@ struct PowerGamma {
 };
 
 // z = beta m^R for m >= 0 (beta m for R = 1, (beta m) m for R = 2), beyond the doubles
-// Inf or 0: the argument as the tails take it (inline: the density's one special function).
+// Inf or 0: the argument as the tails take it (inline: the density calls it per element).
 inline double power_rate(const PowerGamma& g, double m) {
     if (g.method == Method::exponential) return g.beta * m;
     if (g.method == Method::normal) return (g.beta * m) * m;
