@@ -4,31 +4,16 @@
 // P(a, z) (the central mass P(|X| <= |x|)) and Q(a, z) = 1 - P(a, z) (the outer mass)
 //   F(x) = 1/2 + P(a, z)/2   (x >= 0),    F(x) = Q(a, z)/2   (x < 0),
 // and the upper tail by symmetry; each tail is formed where it is small, never as 1 - F.
-// The density is exp(C - z) with the log normaliser C = ln(beta)/R - lnGamma(1 + a) - ln 2
-// (R/Gamma(a) = 1/Gamma(1 + a)).
-//
-// Regions (per call constants in Law, hoisted when R and beta are scalars):
-//   R = 1, R = 2   closed forms: Q = exp(-z), P = -expm1(-z); Q = erfc(u), P = erf(u)
-//                  with u = sqrt(beta)*|x|; quantiles -log(2q) and erfc^-1(2q).
-//   z <= 2^-30     z may underflow while P does not (R large: P(0.01, 1e-400) ~ 1e-4):
-//                  P = w/Gamma(1 + a) * (1 - a z/(a + 1)) with w = z^a = |x| beta^a taken
-//                  in logarithms (ln w = ln|x| + ln(beta)/R), the next term below 2^-60;
-//                  Q = -expm1(ln P).
-//   a < 2^-960     Boost's incomplete gamma fails for subnormal-like shapes;
-//                  Q(a, z) = a E1(z) (1 + O(a ln z)) is taken as (a/a0) Q(a0, z), a0 = 2^-960.
-//   a > 1e6        (R < 1e-6) z lies within a few sqrt(a) of a: Temme's uniform expansion
-//                  Q = erfc(y)/2 + exp(-y^2)/sqrt(2 pi a) (C0(eta) + C1(eta)/a),
-//                  y = eta sqrt(a/2), eta^2/2 = lambda - 1 - ln lambda, lambda = z/a, with
-//                  lambda - 1 = beta R |x|^R - 1 formed without cancellation (exact product
-//                  beta*R, expm1(R ln|x|)); the terms left out are below 1e-15 relative.
-//   otherwise      Boost's gamma_p, gamma_q and their inverses (numerics/special.hpp),
-//                  z = beta * pow(|x|, R), or (beta*h)*h with h = |x|^(R/2) where |x|^R
-//                  leaves the normal range, or exp(ln beta + R ln|x|) beyond.
-// Logarithms: ln p = C - z in closed form; ln F on the near side ln((1 + P)/2) (log1p);
-// on the far side ln(Q/2) from Q where Q is a normal double, else from ln Q itself
-// (numerics/special.hpp), so that the tails keep their logarithms where they underflow.
-// F(b) - F(a) from the masses of each side of 0 (ggd_prob).  The moments, kurtosis and
-// entropy from ln Gamma.
+// The masses and the quantile's |x| come from numerics/power_gamma.hpp, which takes z in
+// the form each of its regions needs (numerics/gamma_regions.hpp).  The density is
+// exp(C - z) with the log normaliser C = ln(beta)/R - lnGamma(1 + a) - ln 2
+// (R/Gamma(a) = 1/Gamma(1 + a)); where the masses take the uniform expansion (R below
+// 1e-6, beta R near 1) C and z are of the size of a and cancel: there C - z is formed
+// from Stirling's series and beta R - 1, m^R - 1 (below).
+// Logarithms: ln p = C - z in closed form; ln F on the near side ln((1 + P)/2) (log1p),
+// on the far side ln(Q/2) with ln Q from numerics/power_gamma.hpp, so that the tails keep
+// their logarithms where they underflow.  F(b) - F(a) from the masses of each side of 0
+// (ggd_prob).  The moments, kurtosis and entropy from ln Gamma.
 // Every result is finite where the true value is a representable double and the limit
 // (0, 1, +-Inf) where it is not; NaN only for invalid parameters or NaN arguments.
 //
@@ -47,283 +32,42 @@
 #include <limits>
 
 #include "numerics/constants.hpp"
+#include "numerics/power_gamma.hpp"
 #include "numerics/special.hpp"
 
 namespace kolvar_model {
 namespace {
 
 namespace sf = kolvar_numerics;
+using sf::Method;
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
-constexpr double smallest_normal = std::numeric_limits<double>::min();
 constexpr double largest = std::numeric_limits<double>::max();
+constexpr double ln3 = 1.0986122886681098;  // ln 3
 using kolvar_numerics::half_ln_2pi;
-using kolvar_numerics::inv_sqrt2;
 using kolvar_numerics::ln2;
-constexpr double inv_sqrt_pi = 0.56418958354775628695;  // 1/sqrt(pi)
-constexpr double tiny_z = 0x1p-30;       // below it P(a, z) from two terms of its series
-constexpr double tiny_shape = 0x1p-960;  // a0: below it Q(a, z) scales with a
-constexpr double large_shape = 1e6;      // above it the uniform expansion
-
-bool is_normal(double v) { return v >= smallest_normal && v <= largest; }
-
-// beta*R - 1 without the cancellation of a rounded product near 1 (R < 1e-6 here):
-// Dekker's exact product of beta*2^-60 and R*2^60, split into 26-bit halves.
-double rate_shape_excess(double beta, double R) {
-    const double b = beta * 0x1p-60;
-    const double r = R * 0x1p60;
-    const double prod = b * r;
-    if (!(prod > 0.5 && prod < 2)) return prod - 1;
-    constexpr double splitter = 134217729.0;  // 2^27 + 1
-    const double bc = splitter * b, bh = bc - (bc - b), bl = b - bh;
-    const double rc = splitter * r, rh = rc - (rc - r), rl = r - rh;
-    const double err = ((bh * rh - prod) + bh * rl + bl * rh) + bl * rl;
-    return (prod - 1) + err;  // prod - 1 exact for prod in [1/2, 2]
-}
 
 // The per-call constants of one (R, beta).
 struct Law {
-    enum Kind { invalid, laplace, normal, square, general, spread };
-    Kind kind = invalid;
-    double R = nan, beta = nan, a = nan;
-    double ln_beta = nan;
-    double ln_beta_R = nan;  // ln(beta)/R = ln(beta^a)
-    double lg1a = nan;       // lnGamma(1 + a)
-    double log_norm = nan;   // C, the log of the density at 0
-    double sqrt_beta = nan;  // R = 2
-    double s = nan;          // beta^-a, the scale, when a normal double
-    double e = nan;          // spread: beta R - 1
-    double log1p_e = nan;    // spread: ln(beta R)
-    double stirling = nan;   // spread: log_norm - a (ln(beta R) + 1)
+    bool valid = false;
+    sf::PowerGamma g;
+    double log_norm = nan;  // C, the log of the density at 0
+    double stirling = nan;  // uniform: log_norm - a (ln(beta R) + 1)
 
-    Law(double R_, double beta_) : R(R_), beta(beta_) {
-        if (!(valid_parameter(R) && valid_parameter(beta))) return;
-        a = 1 / R;
-        ln_beta = std::log(beta);
-        ln_beta_R = ln_beta / R;
-        const double si = std::pow(beta, -a);
-        s = is_normal(si) ? si : nan;
-        if (!(a <= large_shape)) {
-            kind = spread;
-            e = rate_shape_excess(beta, R);
-            log1p_e = std::log1p(e);
+    Law(double R, double beta)
+        : valid(valid_parameter(R) && valid_parameter(beta)),
+          g(valid ? sf::PowerGamma(R, beta) : sf::PowerGamma(1, 1)) {  // (1, 1): unused
+        if (!valid) return;
+        if (g.method == Method::uniform) {
             // Stirling: lnGamma(1 + a) = (a + 1/2) ln a - a + ln(2 pi)/2 + 1/(12 a) + O(a^-3)
             stirling = 0.5 * std::log(R) - half_ln_2pi - ln2 - R / 12;
-            log_norm = (log1p_e + 1) / R + stirling;
+            log_norm = (std::log1p(g.excess) + 1) / R + stirling;
             return;
         }
-        lg1a = sf::log_gamma(1 + a);
-        log_norm = ln_beta_R - lg1a - ln2;
-        if (R == 1) {
-            kind = laplace;
-        } else if (R == 2) {
-            kind = normal;
-            sqrt_beta = std::sqrt(beta);
-        } else if (R == 0.5) {
-            kind = square;  // a = 2: the quantile from the closed form of Q(2, z)
-        } else {
-            kind = general;
-        }
+        log_norm = g.ln_beta_R - g.lg1a - ln2;
     }
 };
-
-// z = beta * |x|^R for |x| >= 0 in the general kind.
-double rate_power(const Law& law, double ax) {
-    const double t = std::pow(ax, law.R);
-    if (is_normal(t)) return law.beta * t;
-    // beta*h = sqrt(beta z) stays in range wherever z does
-    const double h = std::pow(ax, law.R / 2);
-    if (is_normal(h)) return (law.beta * h) * h;
-    return std::exp(law.ln_beta + law.R * std::log(ax));  // z beyond 1e290 or below 1e-300
-}
-
-// ---- the uniform expansion for large shapes (spread kind) ----
-
-// lambda - 1 - ln(lambda) for d = lambda - 1 >= -1, without cancellation near 0.
-double excess_log(double d) {
-    if (std::fabs(d) >= 0.1) return d - std::log1p(d);
-    // d^2 * sum_k (-d)^k / (k + 2), 17 terms for |d| < 0.1
-    double sum = 0;
-    for (int k = 16; k >= 0; --k) sum = 1.0 / (k + 2) - d * sum;
-    return d * d * sum;
-}
-
-// C0(eta) + C1(eta)/a of Temme's expansion, |eta| < 0.06 (Taylor coefficients of
-// DiDonato and Morris); beyond, the exp(-y^2) factor is 0 in double.
-double temme_correction(double eta, double R) {
-    constexpr double c0[] = {-1.0 / 3,   1.0 / 12,        -2.0 / 135,  1.0 / 864,
-                             1.0 / 2835, -139.0 / 777600, 1.0 / 25515, -571.0 / 261273600};
-    double s0 = 0;
-    for (int k = 7; k >= 0; --k) s0 = s0 * eta + c0[k];
-    const double s1 = -1.0 / 540 - eta / 288;
-    return s0 + s1 * R;
-}
-
-// y and eta for d = lambda - 1.
-struct Uniform {
-    double y;
-    double eta;
-};
-
-Uniform uniform_variable(double d, double R) {
-    if (d == 0) return {0, 0};
-    const double h = excess_log(d);
-    const double eta = std::copysign(std::sqrt(2 * h), d);
-    return {eta * std::sqrt(0.5 / R), eta};
-}
-
-// Q(a, z) (outer) or P(a, z) for the spread kind from y, eta.
-double uniform_tail(const Uniform& u, double R, bool outer) {
-    const double y = outer ? u.y : -u.y;
-    if (y > 40) return 0;
-    if (y < -40) return 1;
-    const double corr = std::exp(-u.y * u.y) * std::sqrt(R) * (inv_sqrt_pi * inv_sqrt2) *
-                        temme_correction(u.eta, R);
-    return 0.5 * std::erfc(y) + (outer ? corr : -corr);
-}
-
-// lambda - 1 at |x| for the spread kind.
-double spread_excess(const Law& law, double ax) {
-    const double m = std::expm1(law.R * std::log(ax));  // |x|^R - 1
-    return law.e + (1 + law.e) * m;
-}
-
-// d from eta: Temme's series of lambda(eta), then one Newton step on
-// excess_log(d) = eta^2/2.
-double excess_from_eta(double eta) {
-    constexpr double c[] = {0,          1,          1.0 / 3,     1.0 / 36,
-                            -1.0 / 270, 1.0 / 4320, 1.0 / 17010, -139.0 / 5443200};
-    double d = 0;
-    for (int k = 7; k >= 1; --k) d = (d + c[k]) * eta;
-    if (d != 0) d -= (excess_log(d) - 0.5 * eta * eta) * (1 + d) / d;
-    return d;
-}
-
-// ---- the central and outer masses ----
-
-// P(a, z) (outer false) or Q(a, z) (outer true) at |x| = ax.
-double mass(const Law& law, double ax, bool outer) {
-    if (ax == inf) return outer ? 0 : 1;
-    switch (law.kind) {
-        case Law::laplace: {
-            const double z = law.beta * ax;
-            return outer ? std::exp(-z) : -std::expm1(-z);
-        }
-        case Law::normal: {
-            const double u = law.sqrt_beta * ax;
-            return outer ? std::erfc(u) : std::erf(u);
-        }
-        case Law::spread:
-            if (ax == 0) return outer ? 1 : 0;
-            return uniform_tail(uniform_variable(spread_excess(law, ax), law.R), law.R, outer);
-        default: break;
-    }
-    const double a = law.a;
-    const double z = rate_power(law, ax);
-    if (z <= tiny_z) {
-        // ln P = a ln z - lnGamma(1 + a) + ln(1 - a z/(a + 1))
-        const double lnP = (std::log(ax) + law.ln_beta_R) - law.lg1a + std::log1p(-a * z / (a + 1));
-        return outer ? -std::expm1(lnP) : std::exp(lnP);
-    }
-    if (a < tiny_shape) {
-        const double Q = sf::gamma_q(tiny_shape, z) * (a / tiny_shape);
-        return outer ? Q : 1 - Q;
-    }
-    return outer ? sf::gamma_q(a, z) : sf::gamma_p(a, z);
-}
-
-// ---- quantile ----
-
-// z with Q(2, z) = exp(-z) (1 + z) = t (outer) or P(2, z) = 1 - Q(2, z) = c: Newton steps
-// on ln(1 + z) - z = ln t, concave and decreasing, so that from z0 = L + ln(1 + L),
-// L = -ln t, they approach the root from above; or on ln P(2, z) = ln c from
-// z0 = sqrt(2c), with P from its series exp(-z) sum_{k>=2} z^k/k! below z = 1.  Both
-// converge quadratically: after a step below 2^-30 relative the next would be below 2^-55.
-double square_root_of_mass(double t, double c, bool central) {
-    if (!central) {
-        const double ln_t = std::log(t);
-        double z = -ln_t + std::log1p(-ln_t);
-        for (int k = 0; k < 20; ++k) {
-            const double step = (std::log1p(z) - z - ln_t) * (1 + z) / z;
-            z += step;
-            if (!(std::fabs(step) > 0x1p-30 * z)) break;
-        }
-        return z;
-    }
-    const double ln_c = std::log(c);
-    double z = std::sqrt(2 * c);
-    for (int k = 0; k < 40; ++k) {
-        double P;
-        if (z < 1) {
-            double term = z * z / 2, sum = term;
-            for (int j = 3; term > 0x1p-56 * sum; ++j) sum += term *= z / j;
-            P = std::exp(-z) * sum;
-        } else {
-            P = 1 - std::exp(-z) * (1 + z);
-        }
-        // d ln P / dz = z exp(-z) / P
-        const double step = (ln_c - std::log(P)) * P / (z * std::exp(-z));
-        z += step;
-        if (!(std::fabs(step) > 0x1p-30 * z)) break;
-    }
-    return z;
-}
-
-// |x| from z = beta |x|^R (general kind): (z/beta)^a.
-double magnitude(const Law& law, double z) {
-    const double r = z / law.beta;
-    if (is_normal(r)) return std::pow(r, law.a);
-    return std::exp(law.a * std::log(z) - law.ln_beta_R);
-}
-
-// |x| from ln w, w = z^a = |x| beta^a: w * beta^-a.
-double magnitude_from_log_w(const Law& law, double ln_w) {
-    const double w = std::exp(ln_w);
-    if (is_normal(w) && law.s == law.s) return w * law.s;
-    return std::exp(ln_w - law.ln_beta_R);
-}
-
-// |x| with central mass P(a, z) = c and outer mass Q(a, z) = t = 1 - c, for q = min(p, 1-p)
-// in (0, 1/2): t = 2q, c = 1 - 2q (exact for q >= 1/4, and then the one solved for).
-double quantile_magnitude(const Law& law, double q) {
-    const bool central = q >= 0.25;
-    const double t = 2 * q;
-    const double c = 1 - t;
-    switch (law.kind) {
-        case Law::laplace: return -std::log(t) / law.beta;
-        case Law::normal: return sf::normal_upper_quantile(t) * inv_sqrt2 / law.sqrt_beta;
-        case Law::square: return magnitude(law, square_root_of_mass(t, c, central));
-        case Law::spread: {
-            // y with Q = t: from the leading term erfc(y)/2, then Newton steps on the
-            // expansion, whose slope is that of the leading term to O(1/sqrt(a)).
-            double y = central ? -sf::normal_upper_quantile(2 * c) * inv_sqrt2
-                               : sf::normal_upper_quantile(2 * t) * inv_sqrt2;
-            for (int k = 0; k < 8; ++k) {
-                const Uniform u = {y, y * std::sqrt(2 * law.R)};
-                const double f =
-                    central ? uniform_tail(u, law.R, false) - c : uniform_tail(u, law.R, true) - t;
-                const double slope = std::exp(-y * y) * inv_sqrt_pi;
-                if (!(slope > 0)) break;
-                const double step = central ? -f / slope : f / slope;
-                y += step;
-                if (std::fabs(step) <= 0x1p-52 * std::fabs(y)) break;
-            }
-            const double d = excess_from_eta(y * std::sqrt(2 * law.R));
-            // ln|x| = (ln(1 + d) - ln(1 + e)) / R
-            return std::exp(std::log1p((d - law.e) / (1 + law.e)) / law.R);
-        }
-        default: break;
-    }
-    const double a = law.a;
-    // The tiny-z region: w = z^a from P = w/Gamma(1 + a) (1 - a z/(a + 1)).
-    const double lnP = central ? std::log(c) : std::log1p(-t);
-    const double ln_w0 = lnP + law.lg1a;
-    const double z0 = std::exp(law.R * ln_w0);
-    if (z0 <= tiny_z) return magnitude_from_log_w(law, ln_w0 - std::log1p(-a * z0 / (a + 1)));
-    if (a < tiny_shape) return magnitude(law, sf::gamma_q_inv(tiny_shape, t * (tiny_shape / a)));
-    return magnitude(law, central ? sf::gamma_p_inv(a, c) : sf::gamma_q_inv(a, t));
-}
 
 // Calls f(law, x[i], ...) for every element i of the columns x..., with one Law for
 // scalar parameters.
@@ -344,43 +88,29 @@ void each(Column x, Column R, Column beta, double* out, std::size_t n, F f) {
 
 // ln of the density: C - z, in closed form (no underflow); -Inf at |x| = Inf.
 double log_density(const Law& law, double x) {
-    if (law.kind == Law::invalid || x != x) return nan;
+    if (!law.valid || x != x) return nan;
     const double ax = std::fabs(x);
     if (ax == inf) return -inf;
-    switch (law.kind) {
-        case Law::laplace: return law.log_norm - law.beta * ax;
-        case Law::normal: return law.log_norm - (law.beta * ax) * ax;
-        case Law::spread:
-            if (ax == 0) return law.log_norm;
-            // C - z = a (ln(beta R) - d) + (the rest of Stirling's C), where
-            // ln(beta R) - d = (ln(1 + e) - e) - (1 + e) m keeps its digits for tiny e and m
-            return (-excess_log(law.e) - (1 + law.e) * std::expm1(law.R * std::log(ax))) / law.R +
-                   law.stirling;
-        default: return law.log_norm - rate_power(law, ax);
-    }
+    if (law.g.method != Method::uniform) return law.log_norm - sf::power_rate(law.g, ax);
+    if (ax == 0) return law.log_norm;
+    // C - z = a (ln(beta R) - d) + (the rest of Stirling's C), where
+    // ln(beta R) - d = (ln(1 + e) - e) - (1 + e) m keeps its digits for tiny e and m
+    const double R = law.g.R, e = law.g.excess;
+    return (-sf::excess_log(e) - (1 + e) * std::expm1(R * std::log(ax))) / R + law.stirling;
 }
 
 double density(const Law& law, double x) { return std::exp(log_density(law, x)); }
 
-// ln Q(a, z) at |x| = ax, the log of the outer mass: from Q where it is a normal double,
-// from ln Q itself where Q underflows (the far tails); -z exactly for R = 1.
-double log_outer_mass(const Law& law, double ax) {
-    if (ax == inf) return -inf;
-    if (law.kind == Law::laplace) return -(law.beta * ax);
-    const double Q = mass(law, ax, true);
-    if (Q >= smallest_normal) return std::log(Q);
-    const double z = law.kind == Law::normal ? (law.beta * ax) * ax : rate_power(law, ax);
-    return sf::log_gamma_q(law.a, z);
-}
-
 // P(X <= x), or P(X > x) when upper, or its logarithm (in_logs).  The far tail (beyond
 // |x| on the side away from the one asked for) is Q/2, the near one (1 + P)/2.
 double tail(const Law& law, double x, bool upper, bool in_logs) {
-    if (law.kind == Law::invalid || x != x) return nan;
+    if (!law.valid || x != x) return nan;
     const bool far = upper ? x > 0 : x < 0;
     const double ax = std::fabs(x);
-    if (in_logs) return (far ? log_outer_mass(law, ax) : std::log1p(mass(law, ax, false))) - ln2;
-    const double m = mass(law, ax, far);
+    if (in_logs)
+        return (far ? sf::power_log_q(law.g, ax) : std::log1p(sf::power_tail(law.g, ax, false))) -
+               ln2;
+    const double m = sf::power_tail(law.g, ax, far);
     return far ? 0.5 * m : 0.5 + 0.5 * m;
 }
 
@@ -389,13 +119,14 @@ double tail(const Law& law, double x, bool upper, bool in_logs) {
 // central masses P or, where they exceed 1/2, of the outer masses Q, so that neither
 // is a difference of values near 1.
 double interval_mass(const Law& law, double a, double b) {
-    if (law.kind == Law::invalid || a != a || b != b) return nan;
+    if (!law.valid || a != a || b != b) return nan;
     if (a > b) return -interval_mass(law, b, a);
-    if (a < 0 && b > 0) return 0.5 * (mass(law, -a, false) + mass(law, b, false));
+    if (a < 0 && b > 0)
+        return 0.5 * (sf::power_tail(law.g, -a, false) + sf::power_tail(law.g, b, false));
     const double lo = a >= 0 ? a : -b, hi = a >= 0 ? b : -a;
-    const double P_hi = mass(law, hi, false);
-    if (P_hi <= 0.5) return 0.5 * (P_hi - mass(law, lo, false));
-    return 0.5 * (mass(law, lo, true) - mass(law, hi, true));
+    const double P_hi = sf::power_tail(law.g, hi, false);
+    if (P_hi <= 0.5) return 0.5 * (P_hi - sf::power_tail(law.g, lo, false));
+    return 0.5 * (sf::power_tail(law.g, lo, true) - sf::power_tail(law.g, hi, true));
 }
 
 // ln v, the logarithm of the variance v = Gamma(3a)/Gamma(a) beta^(-2/R), a = 1/R, for
@@ -408,7 +139,6 @@ double interval_mass(const Law& law, double a, double b) {
 //               -ln 3 - 2 gamma a + 4 zeta(2) a^2 - (26/3) zeta(3) a^3, the next term
 //               below 1e-19.
 double log_variance(double R, double beta) {
-    constexpr double ln3 = 1.0986122886681098;     // ln 3
     constexpr double euler = 0.57721566490153286;  // Euler's gamma
     constexpr double zeta2 = 1.6449340668482264;   // pi^2/6
     constexpr double zeta3 = 1.2020569031595943;   // Apery's constant
@@ -450,12 +180,13 @@ void ggd_prob(Column a, Column b, Column R, Column beta, double* out, std::size_
 
 void ggd_inv(Column p, Column R, Column beta, double* out, std::size_t n) {
     each(p, R, beta, out, n, [](const Law& law, double pi) {
-        if (law.kind == Law::invalid || !(pi >= 0 && pi <= 1)) return nan;
+        if (!law.valid || !(pi >= 0 && pi <= 1)) return nan;
         if (pi == 0) return -inf;
         if (pi == 1) return inf;
         if (pi == 0.5) return 0.0;
         const double q = pi < 0.5 ? pi : 1 - pi;  // 1 - p exact for p >= 1/2
-        const double m = quantile_magnitude(law, q);
+        // |x| from the outer mass 2q
+        const double m = sf::power_tail_inv(law.g, 2 * q);
         return pi < 0.5 ? -m : m;
     });
 }
@@ -463,17 +194,17 @@ void ggd_inv(Column p, Column R, Column beta, double* out, std::size_t n) {
 void ggd_entropy(Column R, Column beta, double* out, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
         const Law law(R[i], beta[i]);
-        switch (law.kind) {
-            case Law::invalid: out[i] = nan; break;
+        if (!law.valid)
+            out[i] = nan;
+        else if (law.g.method == Method::uniform)
             // a - C with C = a (ln(beta R) + 1) + stirling: the a's cancel exactly
-            case Law::spread: out[i] = -law.log1p_e / law.R - law.stirling; break;
-            default: out[i] = law.a - law.log_norm; break;
-        }
+            out[i] = -std::log1p(law.g.excess) / law.g.R - law.stirling;
+        else
+            out[i] = law.g.a - law.log_norm;
     }
 }
 
 void ggd_kurtosis(Column R, Column beta, double* out, std::size_t n) {
-    constexpr double ln3 = 1.0986122886681098;  // ln 3
     for (std::size_t i = 0; i < n; ++i) {
         const double r = R[i];
         const double a = 1 / r;

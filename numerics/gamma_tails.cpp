@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "numerics/constants.hpp"
+#include "numerics/gamma_regions.hpp"
 #include "numerics/psi.hpp"
 #include "numerics/special.hpp"
 
@@ -41,7 +42,7 @@ bool settled(const Jet& change, const Jet& total) {
 
 // ln P with its shape derivatives, and the z-derivative factors, from the series
 // (z < a + 1): z gamma_a(z) / P = a / S exactly.
-TailInA lower_series(const Shape& s, double z, double lambda) {
+TailInA log_p_series_in_a(const Shape& s, double z, double lambda) {
     const double a = s.a;
     Jet term{1, 0, 0};
     Jet sum = term;
@@ -68,7 +69,7 @@ TailInA lower_series(const Shape& s, double z, double lambda) {
 //   a_k = -k (k - a),  b_k = z + 2k + 1 - a,
 // K by the modified Lentz method.  Then z gamma_a(z) / Q = T, and
 // a - z + T = 1 + K: the z-derivatives keep their digits where z is large.
-TailInA upper_fraction(const Shape& s, double z, double lambda) {
+TailInA log_q_fraction_in_a(const Shape& s, double z, double lambda) {
     const double a = s.a;
     const Jet one{1, 0, 0};
     Jet b{z + 3 - a, -1, 0};
@@ -105,23 +106,19 @@ double inverse_mills(double y) {
         return y + (1 - u * (2 - 10 * u)) / y;
     }
     using kolvar_numerics::inv_sqrt2;
-    constexpr double sqrt_2pi = 0x1.40d931ff62705p+1;   // sqrt(2 pi)
+    constexpr double sqrt_2pi = 0x1.40d931ff62705p+1;  // sqrt(2 pi)
     return std::exp(-y * y / 2) / sqrt_2pi / (std::erfc(y * inv_sqrt2) / 2);
 }
 
-// Beyond this a the series and the fraction would need far more than most_terms
-// terms where z is near a (|ln(z/a)| < near_a); Gamma(a) is normal there to
-// 2/sqrt(a) < 2^-49.  Farther from a they converge within most_terms.
-constexpr double near_a = 0x1p-20;
-constexpr double normal_a = 0x1p100;
-
 // The derivatives of ln Q (upper) or ln P at fixed z as those of ln Phi(-y) or
-// ln Phi(y), y = (z - a)/sqrt(a):
+// ln Phi(y), y = (z - a)/sqrt(a), for a beyond normal_a near z = a, where the series and
+// the fraction would need far more than most_terms terms (farther from a they converge
+// within most_terms):
 //   y_a = -(z + a) / (2 a^1.5),  y_aa = (3 z + a) / (4 a^2.5),  y_lambda = z / sqrt(a),
 //   y_lambda lambda = y_lambda,  y_a lambda = -z / (2 a^1.5);
 // with D1, D2 the derivatives of ln Phi(-+y) in y, D2/D1 = r - y (upper, r the
 // inverse Mills ratio at y) or -(s + y) (lower, s at -y).
-TailInA normal_tail(double a, double z, double lambda, bool upper, double f) {
+TailInA normal_limit_in_a(double a, double z, double lambda, bool upper, double f) {
     const double root = std::sqrt(a);
     const double y = root * std::expm1(lambda - std::log(a));
     const double ya = -(z / a + 1) / (2 * root), yaa = (3 * z / a + 1) / (4 * a * root);
@@ -147,21 +144,22 @@ Shape shape_of(double a) {
 
 double log_tail(const Shape& s, double z, double lambda, bool upper) {
     const double a = s.a;
-    if (z >= DBL_MIN) {
-        return upper ? kolvar_numerics::log_gamma_q(a, z) : kolvar_numerics::log_gamma_p(a, z);
+    if (method_of(a, z, Argument::logarithm) == Method::small_z) {
+        // ln Gamma(1 + a) itself: ln Gamma(a) + ln a cancels to -0.58 a for small a
+        const double log_p = log_gamma_p_small_z(a, z, a * lambda, log_gamma_1p(a));
+        if (!upper) return log_p;
+        // ln Q = ln(1 - P): from Q = -expm1(ln P) where P > 1/2 (small a), else log1p(-P)
+        return log_p > -ln2 ? std::log(-std::expm1(log_p)) : std::log1p(-std::exp(log_p));
     }
-    // z below the normal range: P = z^a / Gamma(a + 1) to the last bit, ln Q = -P.
-    const double log_p = a * lambda - (s.log_gamma + std::log(a));
-    return upper ? -std::exp(log_p) : log_p;
+    return upper ? log_gamma_q(a, z) : log_gamma_p(a, z);
 }
 
 TailInA tail_in_a(const Shape& s, double z, double lambda, bool upper, double f) {
     const double a = s.a;
-    if (a > normal_a && std::fabs(lambda - std::log(a)) < near_a) {
-        return normal_tail(a, z, lambda, upper, f);
-    }
-    const bool series = z < a + 1;
-    const TailInA e = series ? lower_series(s, z, lambda) : upper_fraction(s, z, lambda);
+    const ShapeMethod method = shape_method_of(a, z, lambda);
+    if (method == ShapeMethod::normal_limit) return normal_limit_in_a(a, z, lambda, upper, f);
+    const bool series = method == ShapeMethod::series;
+    const TailInA e = series ? log_p_series_in_a(s, z, lambda) : log_q_fraction_in_a(s, z, lambda);
     if (series != upper) return {f, e.f_a, e.f_aa, e.f_z, e.f_zz_factor, e.f_az_factor};
     // The other function: with F + G = 1, G' = -F' and G'' = -F'', so
     // (ln G)' = -(F/G) (ln F)' and (ln G)'' = -(F/G) ((ln F)'' + (ln F)'^2) - (ln G)'^2;

@@ -2,10 +2,12 @@
 // The shape derivatives of the regularized incomplete gamma functions
 //   P(a, z) = gamma(a, z) / Gamma(a),   Q(a, z) = 1 - P(a, z),
 // which the likelihood of cells and censored samples needs and no library offers:
-// d/da ln P, d2/da2 ln P (or the same of ln Q) at fixed z.  The values themselves
-// come from numerics/special.hpp; the derivatives are those of the series and the
-// continued fraction below, differentiated term by term (forward mode, exact for
-// the truncated expansion, no differences):
+// d/da ln P, d2/da2 ln P (or the same of ln Q) at fixed z, by the regions of
+// numerics/gamma_regions.hpp.  The values themselves come from numerics/special.hpp
+// (for z <= 2^-30 from ln z); the derivatives are those of the normal limit for a
+// beyond 2^100 near z = a, elsewhere those of the series and the continued fraction
+// below, differentiated term by term (forward mode, exact for the truncated expansion,
+// no differences):
 //   z < a + 1   P = z^a e^-z / Gamma(a + 1) * sum_n z^n / ((a + 1) ... (a + n));
 //   otherwise   Q = z^a e^-z / Gamma(a) * 1 / (z + 1 - a - 1(1 - a) / (z + 3 - a - ...)),
 //               Legendre's continued fraction by the modified Lentz method.
@@ -30,7 +32,7 @@ struct Shape {
 Shape shape_of(double a);
 
 // f = ln P(a, z) (upper false) or ln Q(a, z) (upper true); lambda = ln z, z > 0
-// finite (z below the normal range is taken from lambda).
+// finite (for z <= 2^-30 from lambda, right also where z has underflowed).
 double log_tail(const Shape& s, double z, double lambda, bool upper);
 
 // f with f_a = df/da and f_aa = d2f/da2 at fixed z, f as log_tail gives it, and its

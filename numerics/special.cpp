@@ -1,46 +1,23 @@
 // The Boost.Math special functions behind numerics/special.hpp, with one policy for
-// all (see the header), and the pieces Boost 1.74 lacks or gets wrong in double.
+// all (see the header), and the pieces Boost 1.74 lacks or gets wrong in double: the
+// incomplete gamma functions of the plain argument (a, z), by the regions and methods of
+// numerics/gamma_regions.hpp (Boost's own choice of method is wrong for a >= 1000: its
+// large-z series is taken near z = a and stops after 10^6 terms, relative errors 1e-10
+// at a = 1e6, 1 from a = 1e12, 2 ms a call).
 //
-// Regularized incomplete gamma P(a, z), Q(a, z) = 1 - P(a, z):
-//   a < 1e-300        Q = a E1(z) (Boost's own Q divides by Gamma(a) = 1/a, which
-//                     overflows, and its Gamma(a, z) loses digits in subnormal steps),
-//                     P = 1 - Q;
-//   a = 1, a = 1/2    1 - e^-z, e^-z and erf(sqrt z), erfc(sqrt z) (the Laplace and the
-//                     normal cases, 5-10 times cheaper than Boost's general route);
-//   1e-300 <= a < 1000  Boost's gamma_p, gamma_q;
-//   a >= 1000         Boost's own choice of method is wrong there (its large-z series
-//                     is taken near z = a and stops after 10^6 terms: relative errors
-//                     1e-10 at a = 1e6, 1 from a = 1e12, 2 ms a call), so the smaller
-//                     tail (P for z < a, Q for z >= a) is computed here from
-//                     y = a*phi(z/a), phi(l) = l - 1 - ln l:
-//                       y < 37   Temme's uniform expansion (Boost's igamma_temme_large),
-//                       y >= 37  the prefix z^a e^-z / Gamma(a) times the asymptotic
-//                                expansion of its cofactor (below), in logarithms.
-// ln P, ln Q: the logarithm of the value above where it is a normal double (log1p of
-// the complement where that is above 1/2); where it is not, the sum of
+// ln P, ln Q: the logarithm of the value where it is a normal double (log1p of the
+// complement where that is above 1/2); where it is not, the sum of
 //   ln(z^a e^-z / Gamma(a))  (Boost's Lanczos form of it, written in logarithms) and
 //   ln of the cofactor: the power series of P (z < a), the continued fraction of Q
-//   (z > a), both Boost's, or for a >= 1000 the asymptotic expansion.
+//   (z > a), both Boost's, or for a >= large_a the asymptotic expansion.
 // The cofactor f = P e^z z^-a Gamma(a) solves z f' + (a - z) f = 1, and -Q e^z z^-a
 // Gamma(a) solves the same equation, so both tails share one expansion in powers of
 // 1/u and z/u^2, u = a - z, good where y is large (terms fall like (2k-1)!! (2y)^-k).
-// Inverses: Boost's gamma_p_inv, gamma_q_inv below a = 1000; above, and for subnormal
-// p or q, Newton's method in ln z on ln of the smaller tail, from the Wilson-Hilferty
-// start.
 //
-// Peak relative errors measured against the 256-bit mpmath table
-// (tests/numerics/special_reference.*; special_test.cpp bounds each a little above):
-//   region                    P, Q      ln of the smaller tail | of the larger
-//   a in [1e-3, 1e3)          6.6e-14   1.3e-15 | 6.6e-14 (that of the smaller value)
-//   P or Q below 2^-1022      -         3e-16   | 4.6e-16
-//   a < 1e-30 (to 5e-324)     2.1e-16   1.6e-16 | 2.1e-16
-//   a in [1e3, 1e20]          1.5e-13   7.8e-16 | 1.5e-13
-// A tail value e^-y carries the conditioning of its exponent, y * 2^-53 (8e-14 near
-// 1e-300): any double evaluation from rounded intermediate steps has it.
-//   inverses, z               8e-14 for a >= 0.01; 4.6e-13 at a = 1e-3 (condition 1/a)
-//   inverses, round trip      3e-13 (p near 1e-300, a <= 1e3)
-//   ln Gamma 1.7e-16 (absolute where |ln Gamma| < 1), trigamma 2e-16, normal upper
-//   quantile 3e-16 (p down to 5e-324).
+// Other peak relative errors against the 256-bit mpmath table
+// (tests/numerics/special_reference.*): inverses, round trip 3e-13 (p near 1e-300,
+// a <= 1e3); ln Gamma 1.7e-16 (absolute where |ln Gamma| < 1), trigamma 2e-16, normal
+// upper quantile 3e-16 (p down to 5e-324).
 // Cost an element with z drawn from the gamma distribution, a = 1/R, R = 0.5 / 1.3 /
 // 2 / 8: P 43 / 228 / 15 / 126 ns, Q 45 / 239 / 19 / 142 ns, the inverses 320 / 600 /
 // 26 / 360 ns; for a >= 1000 about 300 ns (P, Q) and 0.4-2 us (inverses).
@@ -56,6 +33,8 @@
 #include <boost/math/special_functions/gamma.hpp>
 #include <boost/math/special_functions/log1p.hpp>
 #include <boost/math/special_functions/trigamma.hpp>
+
+#include "numerics/gamma_regions.hpp"
 
 namespace kolvar_numerics {
 namespace {
@@ -77,10 +56,9 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double eps = std::numeric_limits<double>::epsilon();
 constexpr double dbl_min = std::numeric_limits<double>::min();
 
-constexpr double tiny_a = 1e-300;  // below: Q = a E1(z)
-constexpr double large_a = 1000;   // from here: the smaller tail computed here
-constexpr double temme_y = 37;     // below (and a >= large_a): Temme's expansion
-constexpr int max_terms = 64;      // bound on every series and fraction taken here
+using regions::large_a;
+using regions::temme_y;
+constexpr int max_terms = 64;  // bound on every series and fraction taken here
 
 // ln(z^a e^-z / Gamma(a)) for a > 0, 0 < z < inf: Boost's regularised_gamma_prefix in
 // logarithms.  With Gamma(a) = L(a) e^g (agh/e)^(a - 1/2), agh = a + g - 1/2, it is
@@ -99,15 +77,15 @@ double log_prefix(double a, double z) {
     return power + 0.5 * (std::log(agh) - 1) - std::log(Lanczos::lanczos_sum_expG_scaled(a));
 }
 
-// P/prefix = sum_n z^n / (a (a+1) ... (a+n)), for z well below a + 1.
-double lower_series(double a, double z) {
+// The cofactor of P, P/prefix = sum_n z^n / (a (a+1) ... (a+n)), for z well below a + 1.
+double lower_cofactor(double a, double z) {
     boost::math::detail::lower_incomplete_gamma_series<double> s(a, z);
     std::uintmax_t terms = max_terms;
     return boost::math::tools::sum_series(s, eps, terms, 0.0) / a;
 }
 
-// Q/prefix by Legendre's continued fraction, for z well above a.
-double upper_fraction(double a, double z) {
+// The cofactor of Q, Q/prefix by Legendre's continued fraction, for z well above a.
+double upper_cofactor(double a, double z) {
     boost::math::detail::upper_incomplete_gamma_fract<double> f(a, z);
     std::uintmax_t terms = max_terms;
     return 1 / (z - a + 1 + boost::math::tools::continued_fraction_a(f, eps, terms));
@@ -145,7 +123,7 @@ double log_small_tail_large(double a, double z) {
     return log_prefix(a, z) + std::log(std::fabs(asymptotic_cofactor(a, z)));
 }
 
-// Q for a < tiny_a: a Gamma(a, z) / Gamma(a + 1) = a E1(z), to a relative 1e-297 (ln z)^2
+// Q for a < tiny_a: a Gamma(a, z) / Gamma(a + 1) = a E1(z), to a relative a (ln z)^2
 // (no division by Gamma(a) = 1/a, and no subnormal intermediate).
 double upper_gamma_tiny_a(double a, double z) { return a * boost::math::expint(1, z, Policy()); }
 
@@ -187,18 +165,20 @@ double tail_inv(double a, double log_t, bool lower) {
 }  // namespace
 
 double gamma_p(double a, double z) {
-    if (!(a > 0) || !(z >= 0)) return nan;                // outside the domain, NaN in
-    if (z == 0) return 0;                                 // P(a, 0) = 0
-    if (std::isinf(z)) return std::isinf(a) ? nan : 1;    // P(a, inf) = 1; inf/inf undefined
-    if (std::isinf(a)) return 0;                          // the mass is at z = inf
-    if (a < tiny_a) return 1 - upper_gamma_tiny_a(a, z);  // Q < 1e-297: P = 1 - Q exactly
-    if (a == 1) return -std::expm1(-z);                   // the exponential distribution
-    if (a == 0.5) return std::erf(std::sqrt(z));          // the normal: |X| = sqrt(2z)
-    if (a >= large_a) {
-        const double tail = std::exp(log_small_tail_large(a, z));
-        return z < a ? tail : 1 - tail;
+    if (!(a > 0) || !(z >= 0)) return nan;              // outside the domain, NaN in
+    if (z == 0) return 0;                               // P(a, 0) = 0
+    if (std::isinf(z)) return std::isinf(a) ? nan : 1;  // P(a, inf) = 1; inf/inf undefined
+    if (std::isinf(a)) return 0;                        // the mass is at z = inf
+    switch (method_of(a, z, Argument::plain)) {
+        case Method::tiny_shape: return 1 - upper_gamma_tiny_a(a, z);  // Q tiny: P = 1 - Q
+        case Method::exponential: return exponential_tail(z, false);
+        case Method::normal: return erf_tail(std::sqrt(z), false);
+        case Method::large_shape: {
+            const double tail = std::exp(log_small_tail_large(a, z));
+            return z < a ? tail : 1 - tail;
+        }
+        default: return boost::math::gamma_p(a, z, Policy());
     }
-    return boost::math::gamma_p(a, z, Policy());
 }
 
 double gamma_q(double a, double z) {
@@ -206,14 +186,16 @@ double gamma_q(double a, double z) {
     if (z == 0) return 1;
     if (std::isinf(z)) return std::isinf(a) ? nan : 0;
     if (std::isinf(a)) return 1;
-    if (a < tiny_a) return upper_gamma_tiny_a(a, z);
-    if (a == 1) return std::exp(-z);
-    if (a == 0.5) return std::erfc(std::sqrt(z));
-    if (a >= large_a) {
-        const double tail = std::exp(log_small_tail_large(a, z));
-        return z < a ? 1 - tail : tail;
+    switch (method_of(a, z, Argument::plain)) {
+        case Method::tiny_shape: return upper_gamma_tiny_a(a, z);
+        case Method::exponential: return exponential_tail(z, true);
+        case Method::normal: return erf_tail(std::sqrt(z), true);
+        case Method::large_shape: {
+            const double tail = std::exp(log_small_tail_large(a, z));
+            return z < a ? 1 - tail : tail;
+        }
+        default: return boost::math::gamma_q(a, z, Policy());
     }
-    return boost::math::gamma_q(a, z, Policy());
 }
 
 double log_gamma_p(double a, double z) {
@@ -221,7 +203,7 @@ double log_gamma_p(double a, double z) {
     if (z == 0) return -inf;  // ln P(a, 0)
     if (std::isinf(z)) return std::isinf(a) ? nan : 0;
     if (std::isinf(a)) return -inf;
-    if (a >= large_a) {
+    if (method_of(a, z, Argument::plain) == Method::large_shape) {
         const double l = log_small_tail_large(a, z);
         return z < a ? l : std::log1p(-std::exp(l));
     }
@@ -231,7 +213,7 @@ double log_gamma_p(double a, double z) {
     if (p > 0.5) return std::log1p(-gamma_q(a, z));
     if (p >= dbl_min) return std::log(p);
     // P below the normal range happens only for z far below a: the series is short.
-    return log_prefix(a, z) + std::log(lower_series(a, z));
+    return log_prefix(a, z) + std::log(lower_cofactor(a, z));
 }
 
 double log_gamma_q(double a, double z) {
@@ -239,7 +221,8 @@ double log_gamma_q(double a, double z) {
     if (z == 0) return 0;  // ln Q(a, 0)
     if (std::isinf(z)) return std::isinf(a) ? nan : -inf;
     if (std::isinf(a)) return 0;
-    if (a >= large_a) {
+    const Method method = method_of(a, z, Argument::plain);
+    if (method == Method::large_shape) {
         const double l = log_small_tail_large(a, z);
         return z < a ? std::log1p(-std::exp(l)) : l;
     }
@@ -249,10 +232,11 @@ double log_gamma_q(double a, double z) {
     }
     const double q = gamma_q(a, z);  // below 1/2 here
     if (q >= dbl_min) return std::log(q);
-    // Q below the normal range: a < tiny_a with z < 2 (Q = a E1(z), Q >= 4.9e-302 from
-    // a = tiny_a up), or z far above a, where the fraction is short.
-    if (z < 2) return std::log(a) + std::log(boost::math::expint(1, z, Policy()));
-    return log_prefix(a, z) + std::log(upper_fraction(a, z));
+    // Q below the normal range: a < tiny_a with z < 2 (Q = a E1(z); from a = tiny_a up
+    // Q(a, z) >= 4.9e-302 for z < 2), or z far above a, where the fraction is short.
+    if (method == Method::tiny_shape && z < 2)
+        return std::log(a) + std::log(boost::math::expint(1, z, Policy()));
+    return log_prefix(a, z) + std::log(upper_cofactor(a, z));
 }
 
 double gamma_p_inv(double a, double p) {
@@ -260,10 +244,14 @@ double gamma_p_inv(double a, double p) {
     if (p == 0) return 0;
     if (p == 1) return inf;
     if (std::isinf(a)) return inf;  // every finite z has P(inf, z) = 0
-    if (a < tiny_a) return 0;       // P(a, z) >= 1 - 745 a rounds to 1 for every z > 0
-    if (a == 1) return -std::log1p(-p);
-    if (a == 0.5) return std::pow(boost::math::erf_inv(p, Policy()), 2);
-    if (a >= large_a || p < dbl_min)  // 1 - p is exact from 1/2 up
+    const Method method = method_of(a, p, Argument::plain);
+    switch (method) {
+        case Method::tiny_shape: return 0;  // P(a, z) >= 1 - 745 a rounds to 1 for every z > 0
+        case Method::exponential: return exponential_tail_inv(p, false);
+        case Method::normal: return std::pow(erf_tail_inv(p, false), 2);
+        default: break;
+    }
+    if (method == Method::large_shape || p < dbl_min)  // 1 - p is exact from 1/2 up
         return p <= 0.5 ? tail_inv(a, std::log(p), true) : tail_inv(a, std::log1p(-p), false);
     return boost::math::gamma_p_inv(a, p, Policy());
 }
@@ -273,17 +261,45 @@ double gamma_q_inv(double a, double q) {
     if (q == 0) return inf;
     if (q == 1) return 0;
     if (std::isinf(a)) return inf;
-    if (a < tiny_a) return q > 0.5 ? 0 : tail_inv(a, std::log(q), false);  // Q = a E1(z)
-    if (a == 1) return -std::log(q);
-    if (a == 0.5) return std::pow(boost::math::erfc_inv(q, Policy()), 2);
-    if (a >= large_a || q < dbl_min)
+    const Method method = method_of(a, q, Argument::plain);
+    switch (method) {
+        case Method::tiny_shape: return q > 0.5 ? 0 : tail_inv(a, std::log(q), false);
+        case Method::exponential: return exponential_tail_inv(q, true);
+        case Method::normal: return std::pow(erf_tail_inv(q, true), 2);
+        default: break;
+    }
+    if (method == Method::large_shape || q < dbl_min)
         return q <= 0.5 ? tail_inv(a, std::log(q), false) : tail_inv(a, std::log1p(-q), true);
     return boost::math::gamma_q_inv(a, q, Policy());
+}
+
+double exponential_tail(double z, bool upper) { return upper ? std::exp(-z) : -std::expm1(-z); }
+
+double erf_tail(double u, bool upper) { return upper ? std::erfc(u) : std::erf(u); }
+
+double exponential_tail_inv(double t, bool upper) { return upper ? -std::log(t) : -std::log1p(-t); }
+
+double erf_tail_inv(double t, bool upper) {
+    return upper ? boost::math::erfc_inv(t, Policy()) : boost::math::erf_inv(t, Policy());
+}
+
+// The next term of the series, z^2 (a/(a + 1) - a^2/(a + 1)^2 ...)/2, is below 2^-60
+// relative for z <= 2^-30.
+double log_gamma_p_small_z(double a, double z, double a_log_z, double log_gamma1) {
+    return a_log_z - log_gamma1 + std::log1p(-a * z / (a + 1));
 }
 
 double log_gamma(double x) {
     if (!(x > 0)) return nan;
     return boost::math::lgamma(x, Policy());
+}
+
+double log_gamma_1p(double x) {
+    if (!(x > -1)) return nan;
+    // Gamma(1 + x) - 1 keeps the digits of x near 0; from 1/2 up 1 + x loses none that
+    // matter, and Gamma(1 + x) overflows beyond 170.
+    if (x < 0.5) return boost::math::log1p(boost::math::tgamma1pm1(x, Policy()), Policy());
+    return boost::math::lgamma(1 + x, Policy());
 }
 
 double trigamma(double x) {

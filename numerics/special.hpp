@@ -9,8 +9,8 @@
 //     value (NaN, +-Inf, 0), never by an exception or a message;
 //   - Boost's own bounds on its series and continued fractions, so that every call
 //     returns.
-// Accuracy measured against the committed mpmath tables (tests/numerics/special_*):
-// see special.cpp.
+// The regions of the incomplete gamma functions, the method of each and the accuracy
+// measured against the committed mpmath tables: numerics/gamma_regions.hpp.
 
 namespace kolvar_numerics {
 
@@ -32,8 +32,24 @@ double log_gamma_q(double a, double z);
 double gamma_p_inv(double a, double p);
 double gamma_q_inv(double a, double q);
 
+// The closed forms, written once for every caller: a = 1, the exponential law,
+// Q(1, z) = e^-z and P(1, z) = 1 - e^-z; a = 1/2, the normal law (|X| = u sqrt 2),
+// Q(1/2, u^2) = erfc(u) and P(1/2, u^2) = erf(u), for u >= 0; and their inverses, z with
+// Q(1, z) = t or P(1, z) = t, u with erfc(u) = t or erf(u) = t (upper: Q, erfc).
+double exponential_tail(double z, bool upper);
+double erf_tail(double u, bool upper);
+double exponential_tail_inv(double t, bool upper);
+double erf_tail_inv(double t, bool upper);
+
+// ln P(a, z) where z <= 2^-30 (region 5 of numerics/gamma_regions.hpp), from a_log_z =
+// a ln z and log_gamma1 = ln Gamma(1 + a): right where z itself has underflowed.
+double log_gamma_p_small_z(double a, double z, double a_log_z, double log_gamma1);
+
 // ln Gamma(x) for x > 0 (no global sign variable is written, unlike std::lgamma).
 double log_gamma(double x);
+
+// ln Gamma(1 + x) for x > -1, right also where 1 + x rounds to 1 (about -0.58 x there).
+double log_gamma_1p(double x);
 
 // Trigamma psi'(x) for x > 0.
 double trigamma(double x);

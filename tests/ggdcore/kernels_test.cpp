@@ -99,6 +99,40 @@ TEST(Kernels, QuantileMatchesTheTable) {
     std::printf("worst relative error: quantile %.2g (R from 0.05 to 1000)\n", worst);
 }
 
+// Where the method of the tails changes (numerics/gamma_regions.hpp), F one ulp either
+// side of the cut-off agrees to the bound of the table, and so does the quantile beyond
+// what one ulp of p moves it (dx = dp / pdf): the uniform expansion from R = 1e-6 down
+// (a above 1e6, beta R = 1), and the series of P from z = 2^-30 down (x = 2^(-30/R) for
+// beta = 1).  At R = 1e-6 the quantile of the general route, |x| = (z/beta)^a, carries a
+// times the relative error of z: 1.3e-11 at p = 0.3 against mpmath (the uniform
+// expansion's 1.3e-13), allowed as a 2^-50.
+double quantile_allowance(double p, double R, double beta, double x) {
+    const double ulp_p = std::nextafter(p, 2.0) - p;
+    return bound + ulp_p / one(ggd_pdf, x, R, beta) / std::fabs(x);
+}
+
+TEST(Kernels, ContinuousWhereTheMethodChanges) {
+    const double R = 1e-6, below = std::nextafter(R, 0.0);
+    for (double x : {-1e10, -3.0, -1.0 - 0x1p-40, -0.5, 0.01, 0.999, 1e100}) {
+        const double at = lower(x, R, 1e6), under = lower(x, below, 1e6);
+        EXPECT_LE(rel_error(under, at), bound) << "x=" << x << ": " << under << " " << at;
+    }
+    for (double p : {0.29, 0.3, 0.7, 0.71}) {  // |x| near 1e-111 and 1e111
+        const double at = one(ggd_inv, p, R, 1e6), under = one(ggd_inv, p, below, 1e6);
+        EXPECT_LE(rel_error(under, at), 2 * quantile_allowance(p, R, 1e6, at) + 0x1p-50 / R)
+            << "p=" << p << ": " << under << " " << at;
+    }
+    for (double r : {1.3, 20.0, 100.0}) {
+        const double x = std::exp2(-30 / r);  // z = 2^-30 about here
+        for (double y : {std::nextafter(x, 0.0), x, std::nextafter(x, 1.0)}) {
+            const double F = lower(y, r, 1), next = std::nextafter(y, 1.0);
+            EXPECT_LE(rel_error(lower(next, r, 1), F), bound) << "R=" << r << " x=" << y;
+            EXPECT_LE(rel_error(one(ggd_inv, F, r, 1), y), quantile_allowance(F, r, 1, y))
+                << "R=" << r << " x=" << y;
+        }
+    }
+}
+
 // Values stated with the task that raised the centre of R above 20: z = beta |x|^R
 // underflows there while P(1/R, z) does not.
 TEST(Kernels, CentreOfLargeExponents) {

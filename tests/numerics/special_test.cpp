@@ -134,6 +134,24 @@ TEST(Special, EdgesAndLimits) {
     EXPECT_DOUBLE_EQ(kn::log_gamma_q(1, 1e300), -1e300);  // ln Q(1, z) = -z
 }
 
+// Where the method changes (numerics/gamma_regions.hpp: a = 1e-300, a = 1000), the shape
+// one ulp below the cut-off and at it give values no farther apart than the errors of the
+// two methods (1.5e-13 from a = 1000 up) and what one ulp of a moves them.
+TEST(Special, ContinuousWhereTheMethodChanges) {
+    for (const double cut : {1e-300, 1000.0}) {
+        const double below = std::nextafter(cut, 0.0);
+        for (const double r : {1e-3, 0.5, 0.97, 1.0, 1.03, 2.0, 30.0}) {
+            const double z = cut < 1 ? r : cut * r;
+            for (const Binary f : {kn::gamma_p, kn::gamma_q, kn::log_gamma_p, kn::log_gamma_q}) {
+                const double at = f(cut, z), under = f(below, z);
+                EXPECT_LE(std::fabs(at - under), 3e-13 * std::fabs(at))
+                    << "a = " << hex(cut) << ", z = " << hex(z) << ": " << hex(under) << " below, "
+                    << hex(at) << " at the cut-off";
+            }
+        }
+    }
+}
+
 struct TailPoint {
     const char* region;
     double a, z;
