@@ -65,6 +65,8 @@ constexpr char parameter_message[] =
 constexpr char generator_message[] =
     "ggdcore: randn(k, 1) and rand(k, 1) must give real double arrays of k elements.";
 constexpr char too_long_message[] = "ggdcore: an argument has too many elements.";
+// matlab/private/ggd_out_of_memory.m knows this text: the functions report it as their
+// NAME:NoMemory.
 constexpr char no_memory_message[] = "ggdcore: not enough memory for the working arrays.";
 
 enum Op { OP_CONSTANTS, OP_PDF, OP_CDF, OP_SF, OP_INV, OP_LIKE, OP_FIT, OP_RND, OP_VAR, OP_COUNT };

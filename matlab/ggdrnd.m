@@ -80,9 +80,6 @@ if nargin > 2
   end
   sz = dims;
 end
-R = full(double(R));
-beta = full(double(beta));
-valid = ggd_valid(R, beta);
 % A dimension or a count beyond 2^53 is not a whole number of the doubles: no
 % host holds such an array.
 if any(sz > flintmax) || prod(sz) > flintmax
@@ -92,6 +89,9 @@ end
 rows = sz(1);
 cols = prod(sz(2:end));
 try
+  R = full(double(R));
+  beta = full(double(beta));
+  valid = ggd_valid(R, beta);
   if isscalar(valid) && valid
     % Scalar parameters: one draw for every element, the parameters as they are.
     [r, drawn] = ggdcore(7, R, beta, rows, cols);
@@ -105,6 +105,9 @@ try
       r(k) = v;
     end
   end
+  if strcmp(cls, 'single')
+    r = single(r);
+  end
 catch err
   if exist('ggdcore') ~= 3
     ggd_no_module('ggdrnd', 'ggdcore');
@@ -117,9 +120,6 @@ end
 if ~drawn
   error('ggdrnd:Generator', ['ggdrnd: rand and randn gave no accepted trial ' ...
         'in 64 rounds; they do not draw uniform and normal numbers.']);
-end
-if strcmp(cls, 'single')
-  r = single(r);
 end
 end
 

@@ -35,19 +35,19 @@ if nargin < 2
   ggd_usage('ggdstat');
 end
 [cls, sz] = ggd_common_size('ggdstat', {'R', 'beta'}, R, beta);
-R = full(double(R));
-beta = full(double(beta));
-valid = ggd_valid(R, beta) & true(sz);
 try
+  R = full(double(R));
+  beta = full(double(beta));
+  valid = ggd_valid(R, beta) & true(sz);
   v = ggdcore(8, R, beta);
+  v = reshape(v, sz);
+  m = NaN(sz);
+  m(valid) = 0;
+  m = cast(m, cls);
+  v = cast(v, cls);
 catch err
   ggd_module_failure('ggdstat', err);
 end
-v = reshape(v, sz);
-m = NaN(sz);
-m(valid) = 0;
-m = cast(m, cls);
-v = cast(v, cls);
 end
 
 % Reference values from mpmath at 256 bits (tests/distribution/ggd_reference.py).

@@ -60,6 +60,10 @@ function varargout = kolvar(varargin)
 %     kolvar: x has more than 2147483647 elements.
 %     kolvar: not enough memory for the working arrays.
 %
+%   Platforms: the Linux and Windows builds agree on R to a relative error
+%   of 1e-13 and on beta to 1e-11, in most fits bit for bit; they differ
+%   where the C libraries' pow differs in the last bit (docs/windows.md).
+%
 %   Example:
 %     x = randn(10000, 1);
 %     [R, beta] = kolvar(x)          % R near 2, beta near 1/2

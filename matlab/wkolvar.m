@@ -68,6 +68,10 @@ function varargout = wkolvar(varargin)
 %     wkolvar: x has more than 2147483647 elements.
 %     wkolvar: not enough memory for the working arrays.
 %
+%   Platforms: the Linux and Windows builds agree on R to a relative error
+%   of 1e-13 and on beta to 1e-11, in most fits bit for bit; they differ
+%   where the C libraries' pow differs in the last bit (docs/windows.md).
+%
 %   Example:
 %     v = round(100 * randn(10000, 1)) / 100;  % normal data, 2 decimals
 %     [x, ~, j] = unique(v);                   % the distinct values ...

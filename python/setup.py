@@ -1,8 +1,12 @@
-"""Builds kolvar._core from the estimator and numerics sources of the repository
-that holds this folder, compiled in place (no copies): install from a checkout with
-``python3 -m pip install ./python``.  The units are those of the core as
-cmake/sources.cmake lists them; numerics/special.cpp needs the Boost.Math headers
-(Debian libboost-dev) in the compiler's include path.
+"""Builds kolvar._core from the model, estimator and numerics sources of the core.
+In a checkout they are those of the repository that holds this folder, compiled in
+place (``python3 -m pip install ./python``); the archive that ``sdist`` makes carries
+copies of them beside this file, under their names in the repository (numerics/,
+estimator/, model/, the headers they and src/core.cpp include, the lists of
+cmake/sources.cmake and cmake/ieee.cmake, VERSION, LICENSE), so that it builds
+anywhere.  The units are those of the core as cmake/sources.cmake lists them;
+numerics/special.cpp needs the Boost.Math headers (Debian libboost-dev) in the
+compiler's include path.
 
 The results must be those of the other builds bit for bit, so every unit is compiled
 with IEEE semantics (cmake/ieee.cmake): no value-changing optimisations, no fused
@@ -24,18 +28,23 @@ from pathlib import Path
 
 from pybind11.setup_helpers import Pybind11Extension, build_ext
 from setuptools import setup
+from setuptools.command.sdist import sdist
 
 HERE = Path(__file__).resolve().parent
-ROOT = HERE.parent  # the repository: include root of the C++ sources
 LISTS = ["cmake/sources.cmake", "cmake/ieee.cmake"]
+# The files of the core besides its units and headers that the archive carries.
+CORE_FILES = LISTS + ["VERSION", "LICENSE"]
 
-missing = [s for s in LISTS + ["VERSION"] if not (ROOT / s).is_file()]
-if missing:
+# ROOT, the include root of the C++ sources: this folder in an unpacked archive, the
+# repository above it in a checkout.
+ROOT = next((r for r in (HERE, HERE.parent) if all((r / s).is_file() for s in CORE_FILES)),
+            None)
+if ROOT is None:
     sys.exit(
-        "kolvar: the C++ sources are not beside this package (missing "
-        + ", ".join(str(ROOT / s) for s in missing)
-        + "). The package builds only from a checkout of the kolvar repository: "
-        "python3 -m pip install ./python from its top folder."
+        "kolvar: the C++ sources of the core are neither beside this package nor in the "
+        f"repository above it (no {', '.join(CORE_FILES)} in {HERE} or {HERE.parent}). "
+        "Build from the archive that python3 setup.py sdist makes, or from a checkout "
+        "of the kolvar repository: python3 -m pip install ./python from its top folder."
     )
 
 # The version is the project's one VERSION file.
@@ -69,6 +78,52 @@ gone = [s for s in CORE_SOURCES if not (ROOT / s).is_file()]
 if gone:
     sys.exit("kolvar: cmake/sources.cmake names units that are missing: " + ", ".join(gone))
 
+
+def project_headers(units):
+    """The project's headers that the files units (paths) include, directly or through
+    one another, relative to ROOT: an #include "NAME" is read beside the including
+    file first, then from ROOT; one found in neither is a system header."""
+    found, queue = set(), list(units)
+    while queue:
+        unit = queue.pop()
+        for name in re.findall(r'^\s*#\s*include\s+"([^"]+)"', unit.read_text(), re.M):
+            header = next((p for p in (unit.parent / name, ROOT / name) if p.is_file()), None)
+            if header is not None:
+                header = header.resolve()
+                if header not in found:
+                    found.add(header)
+                    queue.append(header)
+    return sorted(p.relative_to(ROOT).as_posix() for p in found)
+
+
+HEADERS = project_headers([HERE / "src/core.cpp"] + [ROOT / s for s in CORE_SOURCES])
+
+
+def here(name):
+    """A file of ROOT named relative to this folder, as setuptools takes sources."""
+    return Path(os.path.relpath(ROOT / name, HERE)).as_posix()
+
+
+class CoreSdist(sdist):
+    """The archive holds the core's files (../numerics/psi.cpp of a checkout as
+    numerics/psi.cpp), never a path outside its own folder, and its manifest
+    (the egg-info's SOURCES.txt, which lists a checkout's ../ names) names the
+    files it holds."""
+
+    def make_release_tree(self, base_dir, files):
+        super().make_release_tree(base_dir, [f for f in files if not f.startswith("../")])
+        for name in CORE_SOURCES + HEADERS + CORE_FILES:
+            target = os.path.join(base_dir, name)
+            if not os.path.exists(target):
+                self.mkpath(os.path.dirname(target))
+                self.copy_file(str(ROOT / name), target)
+        tree = Path(base_dir)
+        held = sorted(p.relative_to(tree).as_posix() for p in tree.rglob("*") if p.is_file())
+        manifest = tree / "kolvar.egg-info" / "SOURCES.txt"
+        manifest.unlink()  # a hard link to the egg-info beside this file
+        manifest.write_text("".join(f"{name}\n" for name in held))
+
+
 # IEEE semantics, part of the results.  The target's name as KOLVAR_X86_32 reads it:
 # a 32-bit Python on a 64-bit x86 kernel builds for i686.
 machine = platform.machine()
@@ -100,8 +155,8 @@ for variable in ("CFLAGS", "CXXFLAGS", "CPPFLAGS", "LDFLAGS"):
 class IEEEBuildExt(build_ext):
     def finalize_options(self):
         super().finalize_options()
-        # The sources are named relative to this folder, the core ones as ../...; one
-        # level more in the object folder keeps their objects inside it.
+        # The sources are named relative to this folder, the core ones of a checkout
+        # as ../...; one level more in the object folder keeps their objects inside it.
         self.build_temp = str(Path(self.build_temp) / "python")
         # Objects left in build/ by an earlier install may come from other flags or
         # headers, which the timestamps do not show: compile every time.
@@ -149,9 +204,9 @@ def refuse_fastmath(path):
 
 extension = Pybind11Extension(
     "kolvar._core",
-    ["src/core.cpp"] + [f"../{s}" for s in CORE_SOURCES],
+    ["src/core.cpp"] + [here(s) for s in CORE_SOURCES],
     include_dirs=[str(ROOT)],
-    depends=[str(p) for d in ("estimator", "numerics") for p in sorted((ROOT / d).glob("*.hpp"))],
+    depends=[here(s) for s in HEADERS + LISTS + ["VERSION"]],
     cxx_std=17,
     # -O2 as the CMake build; -frecord-gcc-switches keeps each unit's options in the
     # section .GCC.command.line, where the tests check the IEEE flags.
@@ -162,5 +217,5 @@ setup(
     version=version,
     packages=["kolvar"],
     ext_modules=[extension],
-    cmdclass={"build_ext": IEEEBuildExt},
+    cmdclass={"build_ext": IEEEBuildExt, "sdist": CoreSdist},
 )

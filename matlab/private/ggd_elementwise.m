@@ -22,8 +22,8 @@ end
 [cls, sz] = ggd_common_size(fname, names, a, R, beta);
 try
   y = ggdcore(op, full(double(a)), full(double(R)), full(double(beta)));
+  y = cast(reshape(y, sz), cls);
 catch err
   ggd_module_failure(fname, err);
 end
-y = cast(reshape(y, sz), cls);
 end

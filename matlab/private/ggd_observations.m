@@ -11,7 +11,17 @@ function [cls, x, censoring, freq, delta] = ggd_observations(fname, fitting, x, 
 %   Results: x a double column (from any real numeric, logical or sparse
 %   array); censoring [] or a double 0/1 column, [] too when nothing is
 %   censored; freq [] or a double column; delta the grid step, 0 for exact
-%   values; cls 'single' when x is single, 'double' otherwise.
+%   values; cls 'single' when x is single, 'double' otherwise.  A failed
+%   allocation in the checks or conversions is FNAME:NoMemory.
+try
+  [cls, x, censoring, freq, delta] = observations(fname, fitting, x, args);
+catch err
+  ggd_no_memory(fname, err);
+  rethrow(err);
+end
+end
+
+function [cls, x, censoring, freq, delta] = observations(fname, fitting, x, args)
 named = find(cellfun(@ischar, args), 1);
 if isempty(named)
   named = numel(args) + 1;

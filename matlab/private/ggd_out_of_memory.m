@@ -1,7 +1,14 @@
 function tf = ggd_out_of_memory(err)
-% GGD_OUT_OF_MEMORY  True when the error ERR is a failed allocation of the host:
-%   Octave's bad-alloc (also raised for a dimension beyond its index type) or
-%   MATLAB's out-of-memory and array-size-limit errors.
+% GGD_OUT_OF_MEMORY  True when the error ERR is a failed allocation: of the host
+%   (Octave's bad-alloc, also raised for a dimension beyond its index type;
+%   MATLAB's out-of-memory and array-size-limit errors), of a module's array or
+%   working memory from the host (Octave's "NAME: failed to allocate N bytes of
+%   memory", which has no identifier), or the refusal of ggdcore when its
+%   working arrays cannot be had.
 tf = any(strcmp(err.identifier, {'Octave:bad-alloc', 'MATLAB:nomem', ...
-                                'MATLAB:array:SizeLimitExceeded'}));
+                                'MATLAB:array:SizeLimitExceeded'})) ...
+     || (isempty(err.identifier) ...
+         && ~isempty(regexp(err.message, ['(failed to allocate \d+ bytes of memory|' ...
+                                          'ggdcore: not enough memory for the working ' ...
+                                          'arrays\.)$'], 'once')));
 end

@@ -9,12 +9,13 @@ file(MAKE_DIRECTORY "${WORK_DIR}")
 set(failures "")
 
 # compare(NAME VERDICT LINUX_LINE WINDOWS_LINE): VERDICT is 0 (accepted) or 1
-# (refused), with the bounds out1=2 and R=1 and the unnamed bound 0.
+# (refused), with the relative bounds wide:out2=2e-16 and wide:=1e-15 (on the lines
+# labelled wide...), out1=5e-16, R=1e-16 and the unnamed bound 0.
 function(compare name verdict linux windows)
   file(WRITE "${WORK_DIR}/${name}.linux" "${linux}\n")
   file(WRITE "${WORK_DIR}/${name}.windows" "${windows}\n")
   execute_process(COMMAND ${COMPARE} ${WORK_DIR}/${name}.linux ${WORK_DIR}/${name}.windows
-                          out1=2 R=1
+                          wide:out2=2e-16 wide:=1e-15 out1=5e-16 R=1e-16
     OUTPUT_VARIABLE out RESULT_VARIABLE rc)
   if(NOT rc EQUAL verdict)
     set(failures "${failures}  ${name}: exit status ${rc}, not ${verdict}:\n${out}\n" PARENT_SCOPE)
@@ -23,7 +24,7 @@ endfunction()
 
 set(head "c: accepted created=2")
 # Elements of an array take its name's bound; 0x1p+0 and 0x1.0000000000002p+0 are
-# 2 ulps apart.
+# 2^-51 (4.4e-16) apart relative to the larger, 0x1.0000000000003p+0 6.7e-16.
 compare(array_within 0 "${head} out1=double[1x2](0x1p+0 -inf)"
                        "${head} out1=double[1x2](0x1.0000000000002p+0 -inf)")
 compare(array_beyond 1 "${head} out1=double[1x2](0x1p+0 0x1p+0)"
@@ -38,6 +39,14 @@ compare(after_array 1 "${head} out1=double[1x1](0x0p+0) 0x1p+0"
 compare(shape 1 "${head} out1=double[1x2](0x1p+0 0x1p+0)" "${head} out1=double[2x1](0x1p+0 0x1p+0)")
 compare(signed_zero 0 "${head} out1=double[1x1](-0x0p+0) R=0x0p+0"
                       "${head} out1=double[1x1](0x0p+0) R=-0x0p+0")
+compare(signed_zero_bits 1 "${head} out2=double[1x1](-0x0p+0)" "${head} out2=double[1x1](0x0p+0)")
+# A line whose label begins with wide takes the bounds of wide..., its own name's
+# first; another line, those of the names.
+set(wide "wide_line: accepted created=2")
+compare(label_any 0 "${wide} out1=double[1x1](0x1p+0) R=0x1p+0"
+                    "${wide} out1=double[1x1](0x1.0000000000003p+0) R=0x1.0000000000003p+0")
+compare(label_name 1 "${wide} out2=double[1x1](0x1p+0)" "${wide} out2=double[1x1](0x1.0000000000002p+0)")
+compare(label_other 1 "${head} R=0x1p+0" "${head} R=0x1.0000000000001p+0")
 
 if(failures)
   message(FATAL_ERROR "compare_outputs misjudged:\n${failures}")

@@ -1,12 +1,14 @@
 # Runs one call script through the Linux test host on the .mexa64 module and through
 # matlab.exe under Wine on the .dll build of the same module, then compares the two
-# outputs line by line with compare_outputs (numbers within the bounds MAX_ULPS, a
-# list of NAME=ULPS).
+# outputs line by line with compare_outputs (numbers within the relative bounds
+# BOUNDS, a list of KEY=BOUND).
 #   cmake -DLINUX_HOST=... -DLINUX_MODULE=... -DWINE=... -DWINEPREFIX=... -DWINE_RUN=...
 #         -DWINDOWS_HOST=... -DWINDOWS_MODULE=... -DSCRIPT=... -DCOMPARE=...
-#         "-DMAX_ULPS=R=4;beta=16" -DWORK_DIR=dir -P compare_hosts.cmake
+#         "-DBOUNDS=R=1e-13;beta=1e-11" -DWORK_DIR=dir -P compare_hosts.cmake
 # A host that reports a failed expectation does not stop the comparison: its line
-# then reads "FAIL" where the other may read "PASS", which the comparison reports.
+# then reads "FAIL" where the other may read "PASS", which the comparison reports;
+# and the Linux host's summary must count no failure, so that both failing alike is
+# not agreement.
 
 cmake_minimum_required(VERSION 3.18)
 
@@ -25,6 +27,12 @@ if(NOT rc MATCHES "^[0-9]+$")
   message(FATAL_ERROR "the Linux host did not run to its end (${rc}):\n${err}")
 endif()
 
+file(STRINGS "${linux_out}" summary REGEX "^summary: ")
+if(NOT summary MATCHES "^summary: [0-9]+ checks, 0 failed$")
+  message(FATAL_ERROR "the Linux host met not every expectation of ${SCRIPT} "
+                      "('${summary}'; output in ${linux_out})")
+endif()
+
 execute_process(COMMAND ${CMAKE_COMMAND} -DWINE=${WINE} -DWINEPREFIX=${WINEPREFIX}
                         -DPROGRAM=${WINDOWS_HOST} "-DARGS=${WINDOWS_MODULE}|${SCRIPT}"
                         -DOUTPUT=${windows_out} -DANY_STATUS=ON -P ${WINE_RUN}
@@ -33,7 +41,7 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "the Windows host did not run under Wine:\n${err}")
 endif()
 
-execute_process(COMMAND ${COMPARE} ${linux_out} ${windows_out} ${MAX_ULPS}
+execute_process(COMMAND ${COMPARE} ${linux_out} ${windows_out} ${BOUNDS}
   RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "Linux and Windows results differ (outputs in ${WORK_DIR})")

@@ -2,21 +2,25 @@
 // running a .mexa64 module and the Windows host running the .dll build of the same
 // module under Wine.
 //
-//   compare_outputs LINUX.txt WINDOWS.txt NAME=MAX_ULPS... [MAX_ULPS]
+//   compare_outputs LINUX.txt WINDOWS.txt KEY=BOUND... [BOUND]
 //
 // Lines that report the interface-version tag differ between the hosts by design
 // ("tag: ..." against "tag 100: ..." and "tag 101: ...") and are left out.  Every
 // other line must match its counterpart: the text outside the hexadecimal floating
-// numbers character for character, and each pair of numbers within a bound in units
-// in the last place.  A number printed as NAME=VALUE ("R=0x1.8p+0") has the bound
-// given for NAME, and so does each element of an array printed as
-// NAME=CLASS[DIMS](VALUES) ("out1=double[1x2](0x1p+0 0x1.8p+0)"); any other number
-// the last, unnamed bound (0 when none is given).
-// NaN matches NaN; -0 and +0 are one unit apart.
+// numbers character for character, and each pair of numbers a, b within a relative
+// bound, |a - b| <= BOUND max(|a|, |b|); the bound 0 asks for the same bits (-0 and
+// +0 differ).  NaN matches NaN.
+//
+// A number printed as NAME=VALUE ("R=0x1.8p+0") is named NAME, and so is each element
+// of an array printed as NAME=CLASS[DIMS](VALUES) ("out1=double[1x2](0x1p+0 0x1.8p+0)").
+// Its bound is the first that applies of: LABEL:NAME, then LABEL: (any number of the
+// line), for each key whose LABEL begins the line's label (the text before its first
+// ':'), in the order given; NAME; the last, unnamed bound (0 when none is given).
 //
 // The two builds share their sources and their floating-point flags, but not their
-// C runtime's pow and log, so results may differ in their last bits.  Prints the
-// largest distance found for each name, and exits 0 iff every line matched.
+// C runtime's pow and log, so results may differ in their last bits.  Prints, for
+// each key, how many numbers differ and the largest relative difference (with the
+// largest distance in units in the last place), and exits 0 iff every line matched.
 
 #include <cmath>
 #include <cstdint>
@@ -100,38 +104,63 @@ std::vector<std::string> read_lines(const char* path, bool& ok) {
 bool parse_bound(const char* text, double& bound) {
     char* end = nullptr;
     bound = std::strtod(text, &end);
-    return end != text && *end == '\0' && bound >= 0;
+    return end != text && *end == '\0' && bound >= 0 && bound < 1;
 }
 
-// Largest distance seen for one name, and where.
+// |a - b| / max(|a|, |b|): 0 for equal numbers and for two NaNs, infinite when only
+// one is a NaN or an infinity.
+double relative_distance(double a, double b) {
+    if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b) ? 0 : INFINITY;
+    if (a == b) return 0;
+    if (std::isinf(a) || std::isinf(b)) return INFINITY;
+    return std::fabs(a - b) / std::fmax(std::fabs(a), std::fabs(b));
+}
+
+// Largest difference seen under one key, and where.
 struct Worst {
     double bound = 0;
+    double relative = 0;
     double ulps = 0;
     std::size_t compared = 0;
     std::size_t differing = 0;
     std::string line;
 };
 
+// The key whose bound a number named name on a line labelled label takes.
+std::string key_of(const std::map<std::string, Worst>& bounds,
+                   const std::vector<std::string>& labels, const std::string& label,
+                   const std::string& name) {
+    for (const std::string& prefix : labels) {
+        if (label.rfind(prefix, 0) != 0) continue;
+        if (!name.empty() && bounds.count(prefix + ":" + name)) return prefix + ":" + name;
+        if (bounds.count(prefix + ":")) return prefix + ":";
+    }
+    return bounds.count(name) ? name : std::string();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s LINUX.txt WINDOWS.txt NAME=MAX_ULPS... [MAX_ULPS]\n",
-                     argv[0]);
+        std::fprintf(stderr, "usage: %s LINUX.txt WINDOWS.txt KEY=BOUND... [BOUND]\n", argv[0]);
         return 2;
     }
-    std::map<std::string, Worst> by_name;  // "" is the unnamed bound
-    by_name[""];
+    std::map<std::string, Worst> by_key;  // "" is the unnamed bound
+    std::vector<std::string> labels;      // the LABEL of each LABEL:NAME key, in order
+    by_key[""];
     for (int i = 3; i < argc; ++i) {
         const char* eq = std::strchr(argv[i], '=');
-        const std::string name =
+        const std::string key =
             eq ? std::string(argv[i], static_cast<std::size_t>(eq - argv[i])) : std::string();
         double bound;
         if (!parse_bound(eq ? eq + 1 : argv[i], bound)) {
-            std::fprintf(stderr, "a bound is NAME=ULPS or ULPS, with ULPS >= 0: '%s'\n", argv[i]);
+            std::fprintf(stderr, "a bound is KEY=BOUND or BOUND, with 0 <= BOUND < 1: '%s'\n",
+                         argv[i]);
             return 2;
         }
-        by_name[name].bound = bound;
+        by_key[key].bound = bound;
+        const std::size_t colon = key.find(':');
+        if (colon != std::string::npos) labels.push_back(key.substr(0, colon));
     }
     bool ok_a = false, ok_b = false;
     const std::vector<std::string> a = read_lines(argv[1], ok_a);
@@ -158,36 +187,40 @@ int main(int argc, char** argv) {
             ++failures;
             continue;
         }
+        const std::string label = a[i].substr(0, a[i].find(':'));
         for (std::size_t k = 0; k < pa.numbers.size(); ++k) {
-            const std::string& name = by_name.count(pa.numbers[k].name) ? pa.numbers[k].name : "";
-            Worst& w = by_name[name];
-            const double d = test_host::ulp_distance(pa.numbers[k].value, pb.numbers[k].value);
+            Worst& w = by_key[key_of(by_key, labels, label, pa.numbers[k].name)];
+            const double x = pa.numbers[k].value, y = pb.numbers[k].value;
+            const double ulps = test_host::ulp_distance(x, y);
+            const double relative = relative_distance(x, y);
             ++w.compared;
-            if (d != 0) ++w.differing;
-            if (d > w.ulps) {
-                w.ulps = d;
+            if (ulps == 0) continue;
+            ++w.differing;
+            w.ulps = std::fmax(w.ulps, ulps);
+            if (w.line.empty() || relative > w.relative) {
+                w.relative = std::fmax(w.relative, relative);
                 w.line = a[i];
             }
-            if (d > w.bound) {
+            if (w.bound == 0 || !(relative <= w.bound)) {
                 std::printf(
-                    "FAIL: line %zu: %s%s%s against %s, %.0f ulps apart (bound %.0f)\n"
-                    "  linux:   %s\n  windows: %s\n",
+                    "FAIL: line %zu: %s%s%s against %s, relative difference %.3g, %.0f ulps "
+                    "(bound %g)\n  linux:   %s\n  windows: %s\n",
                     i + 1, pa.numbers[k].name.c_str(), pa.numbers[k].name.empty() ? "" : "=",
-                    pa.numbers[k].text.c_str(), pb.numbers[k].text.c_str(), d, w.bound,
-                    a[i].c_str(), b[i].c_str());
+                    pa.numbers[k].text.c_str(), pb.numbers[k].text.c_str(), relative, ulps,
+                    w.bound, a[i].c_str(), b[i].c_str());
                 ++failures;
             }
         }
     }
     std::printf("%zu lines compared\n", a.size());
-    for (const auto& [name, w] : by_name) {
+    for (const auto& [key, w] : by_key) {
         if (w.compared == 0) continue;
         std::printf(
-            "  %s: %zu numbers, %zu not bit-identical, largest difference %.0f ulps "
-            "(bound %.0f)\n",
-            name.empty() ? "other numbers" : name.c_str(), w.compared, w.differing, w.ulps,
-            w.bound);
-        if (w.ulps > 0) std::printf("    largest on: %s\n", w.line.c_str());
+            "  %s: %zu numbers, %zu not bit-identical, largest relative difference %.3g, "
+            "largest distance %.0f ulps (bound %g)\n",
+            key.empty() ? "other numbers" : key.c_str(), w.compared, w.differing, w.relative,
+            w.ulps, w.bound);
+        if (w.differing) std::printf("    largest on: %s\n", w.line.c_str());
     }
     return failures == 0 ? 0 : 1;
 }
