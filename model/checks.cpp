@@ -80,6 +80,12 @@ Verdict check_observations(const Arguments& a, bool fitting) {
     return {};
 }
 
+// An estimate of nothing: every number NaN, every count 0.
+Estimate unfitted() {
+    return {nan, nan, nan, {{nan, nan}, {nan, nan}}, {{nan, nan}, {nan, nan}}, 0, 0, 0, 0,
+            FitStatus::nothing};
+}
+
 // The observations as the kernels take them: exact values where no resolution is given.
 Observations kernel_observations(const Arguments& a) {
     Observations obs = a.obs;
@@ -98,8 +104,7 @@ Verdict check_alpha(double alpha) {
 }
 
 FitReport checked_fit(const Arguments& a, double alpha) {
-    FitReport r;
-    r.verdict = check_observations(a, true);
+    FitReport r{check_observations(a, true), unfitted(), Warning::none};
     if (r.verdict.rule == Rule::ok) r.verdict = check_alpha(alpha);
     if (r.verdict.rule != Rule::ok) return r;
     r.estimate = ggd_fit(kernel_observations(a), alpha);
@@ -143,10 +148,11 @@ Verdict check_sizes(const Extents* args, std::size_t k) {
 }
 
 FitReport plain_report(const double* x, const double* g, std::size_t n, double R, double beta) {
-    FitReport r;
+    FitReport r{{}, unfitted(), Warning::none};
     Estimate& e = r.estimate;
-    e = Estimate{R, beta, nan, {{nan, nan}, {nan, nan}}, {{nan, nan}, {nan, nan}}, 0, 0, 0, 0,
-                 FitStatus::interior};
+    e.R = R;
+    e.beta = beta;
+    e.status = FitStatus::interior;
     bool informative = false;
     for (std::size_t i = 0; i < n; ++i) {
         if (!std::isfinite(x[i])) return r;
