@@ -36,7 +36,12 @@ def _refuser(function):
 def _scale(R, beta):
     """beta**(-1/R) for R > 0, the scale of scipy.stats.gennorm: 0 for beta = inf,
     inf for beta = 0."""
-    return beta ** (-1.0 / R) if beta != 0 else math.inf
+    if beta == 0:
+        return math.inf
+    try:
+        return beta ** (-1.0 / R)
+    except OverflowError:  # beyond the doubles: Python's pow raises where numpy's would warn
+        return math.inf
 
 
 def _observations(function, x, weights, censored, resolution):
@@ -207,11 +212,14 @@ def fit(x, weights=None, *, censored=None, resolution=None, alpha=0.05):
         number.
     ValueError
         `x` is empty, has more than 2147483647 elements or holds NaN or inf;
-        `weights` or `censored` does not have the shape of `x`; a weight is
-        negative or not finite; a censoring mark is not 0 or 1; `resolution` is
-        not positive and finite; `alpha` is not between 0 and 1; or there is
-        nothing to fit: every weight 0, every sample 0, every sample in the cell
-        of 0 at this resolution, or every observation censored.
+        `censored` or `weights` does not have the shape of `x`; a censoring
+        mark is not 0 or 1; a weight is negative or not finite, or every weight
+        is 0; `resolution` is not positive and finite; `alpha` is not between 0
+        and 1; or there is nothing to fit: every sample of positive weight 0 or
+        in the cell of 0 at this resolution, or every observation censored.
+        The first of these, in this order, is the one reported, with the
+        offending element (the rules and words are the core's, shared with
+        Octave's ggdfit and the command-line fitter).
     MemoryError
         The working memory cannot be had.
 
@@ -284,8 +292,8 @@ def nll(params, x, weights=None, *, censored=None, resolution=None):
     params : array_like
         ``(R, beta)``: two real numbers.
     x, weights, censored, resolution
-        The observations, as for `fit` (here `x` may hold inf or NaN, which the
-        likelihood answers in IEEE values).
+        The observations, as for `fit` (here `x` may be empty, nll 0, or hold
+        inf or NaN, which the likelihood answers in IEEE values).
 
     Returns
     -------
@@ -300,7 +308,8 @@ def nll(params, x, weights=None, *, censored=None, resolution=None):
     Raises
     ------
     TypeError, ValueError
-        As for `fit`, and `params` is not two real numbers.
+        As for `fit` (empty or non-finite `x`, `alpha` and nothing to fit
+        aside), and `params` is not two real numbers.
     MemoryError
         The working memory cannot be had.
 

@@ -322,6 +322,8 @@ TEST_F(Cli, BadInputIsReportedWithFileLineAndToken) {
     write(dir / "infinite_weight.txt", "1 -inf 1 1\n");
     write(dir / "marks.txt", "0 1 0 2\n");
     write(dir / "nan_sample.txt", "1\n2\nnan\n4\n");
+    write(dir / "nan_weight.txt", "1\nnan\n1\n1\n");
+    write(dir / "marks_rows.txt", "0 0\n0 2\n");
     const char* usage_hint = "Try 'kolvar --help'.\n";
     const char* resolution_rule =
         "the resolution must be a positive finite number, the step of the grid (1 for "
@@ -363,6 +365,12 @@ TEST_F(Cli, BadInputIsReportedWithFileLineAndToken) {
          "the shape of x, one per observation\n"},
         {"bad mark", {"--censored", "marks.txt", "four.txt"}, "", 1,
          "kolvar: marks.txt:1: censoring mark 4 is 2; censoring marks are 0 (exact) or 1 "
+         "(censored: the true value lies at or beyond the observation, away from 0); "
+         "frequencies are another argument\n"},
+        {"NaN weight", {"-w", "nan_weight.txt", "four.txt"}, "", 1,
+         "kolvar: nan_weight.txt:2: weight 2 is nan; weights must be finite\n"},
+        {"bad mark on the second line", {"--censored", "marks_rows.txt", "four.txt"}, "", 1,
+         "kolvar: marks_rows.txt:2: censoring mark 4 is 2; censoring marks are 0 (exact) or 1 "
          "(censored: the true value lies at or beyond the observation, away from 0); "
          "frequencies are another argument\n"},
         {"NaN sample in a likelihood fit", {"--resolution", "1", "nan_sample.txt"}, "", 1,

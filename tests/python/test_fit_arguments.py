@@ -6,11 +6,13 @@ changed."""
 import array
 import subprocess
 import sys
+import warnings
 
 import numpy as np
 import pytest
 from conftest import assert_same_fit
 
+import kolvar
 from kolvar import fit, nll
 
 rng = np.random.default_rng(8)
@@ -241,3 +243,32 @@ print("ok")
 def test_memory_error():
     run = subprocess.run([sys.executable, "-c", MEMORY_CHILD], capture_output=True, text=True)
     assert run.returncode == 0 and run.stdout == "ok\n", run.stderr
+
+
+# Valid calls whose sums overflow in doubles: the package checks no value in numpy,
+# so no numpy warning (overflow in a reduction) escapes, and the scale of a rate
+# beyond the doubles is 0 or inf, not an OverflowError of Python's pow.
+@pytest.mark.parametrize("x", [[1e308, 1.5e308, -1e308, 5.0], [5e-324, 1e308, 2.0],
+                               np.float32([3e38, -3e38, 1.0])],
+                         ids=["near the largest", "both ends", "float32 near its largest"])
+def test_no_warning_from_a_valid_call(x):
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        warnings.simplefilter("ignore", kolvar.CapWarning)  # the fit's own, of few samples
+        res = fit(x)
+        fit(x, np.full(len(x), 1e308), censored=np.r_[np.zeros(len(x) - 1), 1.0])
+        nll(PARAMS, x)
+    assert res.status == "interior"
+    assert kolvar._fit._scale(1e-5, 1e-10) == np.inf
+
+
+def test_wkolvar_refuses_weights_that_weigh_nothing():
+    # as the command line refuses them; the module wkolvar answers with NaN or the cap
+    for g, message in (([1.0, np.nan, 1.0], r"weights must be finite \(g\[1\] = nan\)"),
+                       ([1.0, 2.0, -np.inf], r"weights must be finite \(g\[2\] = -inf\)"),
+                       ([0.0, -0.0, 0.0], "the weights sum to 0, so they weigh nothing"),
+                       ([1e300, -1e300, 0.0], "the weights sum to 0")):
+        with pytest.raises(ValueError, match=rf"^wkolvar: {message}"):
+            kolvar.wkolvar([1.0, 2.0, 3.0], g)
+    # only the first n weights count: a NaN after them is never read
+    assert kolvar.wkolvar([1.0, 2.0], [1.0, 1.0, np.nan]) == kolvar.wkolvar([1.0, 2.0], [1.0, 1.0])
