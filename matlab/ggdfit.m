@@ -118,7 +118,7 @@ if ~isempty(rest) && ~ischar(rest{1})
   alpha = rest{1};
   rest = rest(2:end);
 end
-[cls, x, censoring, freq, delta] = ggd_observations('ggdfit', true, x, rest);
+[cls, x, censoring, freq, delta] = ggd_observations('ggdfit', x, rest);
 if isempty(alpha)
   alpha = 0.05;
 elseif ~((isnumeric(alpha) || islogical(alpha)) && isreal(alpha) && isscalar(alpha))

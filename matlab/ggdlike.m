@@ -80,7 +80,7 @@ if ~(isnumeric(params) || islogical(params)) || ~isreal(params) || numel(params)
   error('ggdlike:BadParams', ['ggdlike: params must be two real numbers [R beta], ' ...
         'the exponent and the rate.']);
 end
-[cls, x, censoring, freq, delta] = ggd_observations('ggdlike', false, x, varargin);
+[cls, x, censoring, freq, delta] = ggd_observations('ggdlike', x, varargin);
 if isa(params, 'single')
   cls = 'single';
 end

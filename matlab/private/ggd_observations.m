@@ -1,12 +1,12 @@
-function [cls, x, censoring, freq, delta] = ggd_observations(fname, fitting, x, args)
+function [cls, x, censoring, freq, delta] = ggd_observations(fname, x, args)
 % GGD_OBSERVATIONS  The observations of ggdfit and ggdlike, checked and converted for ggdcore.
-%   [cls, x, censoring, freq, delta] = ggd_observations(FNAME, FITTING, X, ARGS)
+%   [cls, x, censoring, freq, delta] = ggd_observations(FNAME, X, ARGS)
 %
 %   ARGS holds what follows x (ggdlike) or alpha (ggdfit) in the call: up to
 %   two positional arguments, censoring and freq, then the name-value pair
 %   'Resolution', delta; the pairs begin at the first text argument.  FNAME
-%   names the caller in the messages and identifiers.  FITTING is not used:
-%   the module's core judges the values (ggd_refuse words its refusals).
+%   names the caller in the messages and identifiers.  The values are for
+%   the module's core to judge (ggd_refuse words its refusals).
 %
 %   Results: x, censoring and freq full double arrays of their own shapes
 %   (from any real numeric, logical or sparse array), censoring and freq []
