@@ -157,7 +157,8 @@ def overhead(driver_time):
                 times["core"] = per_call(lambda: _core.kolvar(x, _core.default_tolerance), calls, 20)
                 times["wpy"] = per_call(lambda: wkolvar(x, g), calls, 20)
                 times["fpy"] = per_call(lambda: fit(x), calls, 20)
-                times["fcore"] = per_call(lambda: _core.fit(x, None, None, 0.0, 0.05), calls, 20)
+                times["fcore"] = per_call(lambda: _core.fit(x, x.shape, None, (), None, (), None, 0.05),
+                                          calls, 20)
                 best = {k: min(v, best.get(k, np.inf)) for k, v in times.items()}
         finally:
             os.unlink(f.name)

@@ -5,7 +5,9 @@
 // the shortest form that reads back to the same double.  With a resolution, censoring
 // marks or a confidence level the fit is that of the likelihood of every kind of
 // observation (model/likelihood.hpp): the same two lines, then the bounds when a
-// level is given, and warnings on standard error.
+// level is given.  The core decides every refusal and warning (model/checks.hpp);
+// this file words them, with the file and line of an offending number.  Either fit
+// warns on standard error where the likelihood fit would.
 //
 // Exit status: 0 when a result is printed (with or without a warning), 1 for bad
 // input, nothing to fit, a failed read or write, or lack of memory, 2 for a bad
@@ -13,8 +15,10 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <optional>
 #include <string>
@@ -23,6 +27,7 @@
 
 #include "cli/sample_reader.hpp"
 #include "estimator/drivers.hpp"
+#include "model/checks.hpp"
 #include "model/likelihood.hpp"
 #include "numerics/fp_environment.hpp"
 
@@ -45,8 +50,8 @@ constexpr const char usage[] =
     "is absent or '-', and prints two lines: 'R <value>' and 'beta <value>'.\n"
     "\n"
     "  -w WEIGHTS  give sample i the weight number i of the file WEIGHTS\n"
-    "              ('-' for standard input); there must be one per sample, none\n"
-    "              infinite, and their sum must not be 0.  Negative weights are\n"
+    "              ('-' for standard input); there must be one per sample, all\n"
+    "              finite, and their sum must not be 0.  Negative weights are\n"
     "              used as given\n"
     "  -t TOL      absolute tolerance of the root finder (default 2^-52);\n"
     "              nan and inf are passed on as given\n"
@@ -65,9 +70,9 @@ constexpr const char usage[] =
     "With --resolution, --censored or --alpha the likelihood of cells and censored\n"
     "samples is maximised (for exact samples alone R and beta are those of the plain\n"
     "fit); the samples must be finite, the weights are frequencies (>= 0), -t does\n"
-    "not apply, and a fit that reaches the cap R = 20, or that exact zeros drive\n"
-    "towards R = 0, gets a warning on standard error.  Long options also take\n"
-    "their value after '=' (--alpha=0.01).\n"
+    "not apply.  Either fit warns on standard error when it reaches the cap R = 20,\n"
+    "when exact zeros drive it towards R = 0, or when no sample tells anything of\n"
+    "R and beta.  Long options also take their value after '=' (--alpha=0.01).\n"
     "\n"
     "Numbers are separated by white space or commas; decimal or exponent notation\n"
     "with an optional sign, or inf, infinity, nan in any letter case.  An empty\n"
@@ -98,11 +103,16 @@ bool takes_value(std::string_view name) {
 }
 
 // A number of the command line, or a usage error naming what it should be.
-double number_option(std::string_view value, const char* what, const char* should_be,
-                     bool (*valid)(double)) {
+// The core decides whether its value is one; the refusal in its words.
+double number_option(std::string_view value, const char* what,
+                     kolvar_model::Verdict (*check)(double)) {
     const kolvar_cli::ParsedNumber p = kolvar_cli::parse_number(value);
-    if (p.status != kolvar_cli::NumberStatus::ok || !valid(p.value))
-        throw UsageError{std::string("bad ") + what + ": '" + std::string(value) + "'" + should_be};
+    const kolvar_model::Verdict v = p.status == kolvar_cli::NumberStatus::ok
+                                        ? check(p.value)
+                                        : check(std::numeric_limits<double>::quiet_NaN());
+    if (v.rule != kolvar_model::Rule::ok)
+        throw UsageError{std::string("bad ") + what + ": '" + std::string(value) + "'; " +
+                         kolvar_model::refusal_words[static_cast<int>(v.rule)].text};
     return p.value;
 }
 
@@ -116,11 +126,9 @@ void set_option(Options& o, std::string_view name, std::string_view value) {
         if (!tol) throw UsageError{"bad tolerance: '" + std::string(value) + "'"};
         o.tol = *tol;
     } else if (name == "--resolution") {
-        o.resolution = number_option(value, "resolution", " (the grid step, a number > 0)",
-                                     [](double d) { return d > 0 && std::isfinite(d); });
+        o.resolution = number_option(value, "resolution", kolvar_model::check_resolution);
     } else {
-        o.alpha = number_option(value, "alpha", " (a number between 0 and 1)",
-                                [](double a) { return a > 0 && a < 1; });
+        o.alpha = number_option(value, "alpha", kolvar_model::check_alpha);
     }
 }
 
@@ -189,104 +197,82 @@ const std::string& input_name(const std::string& path) {
     return path == "-" ? stdin_name : path;
 }
 
-// The numbers of the file at path, one for each of the n samples.
-std::vector<double> read_per_sample(const std::string& path, const char* noun, std::size_t n) {
-    std::vector<double> v = kolvar_cli::read_file(path, noun);
-    if (v.size() != n)
-        throw kolvar_cli::InputError(input_name(path) + ": " + std::to_string(v.size()) + " " +
-                                     noun + " for " + std::to_string(n) + " samples");
-    return v;
+// One input file: its path, its numbers with their lines, and what one number is.
+struct Input {
+    std::string path;
+    kolvar_cli::Numbers numbers;
+    const char* noun_one;  // "sample", "weight", "censoring mark"
+    const char* noun;      // "samples", "weights", "censoring marks"
+};
+
+Input read_input(const std::string& path, const char* noun_one, const char* noun) {
+    return {path, kolvar_cli::read_numbers(path, noun), noun_one, noun};
 }
 
-// Whether the weights sum to 0, so that they weigh nothing: added in index order
-// after scaling by the power of two that brings the largest magnitude to [1, 2), so
-// that the sum cannot overflow.  A NaN weight makes the sum NaN, not 0.
-bool sum_is_zero(const std::vector<double>& g) {
-    double largest = 0;
-    for (const double v : g) {
-        if (std::isnan(v)) return false;
-        largest = std::fmax(largest, std::fabs(v));
+// The plain weighted fit's weights: one per sample.
+void check_count(const Input& in, std::size_t n) {
+    const std::size_t count = in.numbers.values.size();
+    if (count != n)
+        throw kolvar_cli::InputError(input_name(in.path) + ": " + std::to_string(count) + " " +
+                                     in.noun + " for " + std::to_string(n) + " samples");
+}
+
+// The core's refusal v in the fitter's words: the file and line of the offending
+// number, or the file whose numbers as a whole are refused.
+[[noreturn]] void refuse(const kolvar_model::Verdict& v, const Input& samples,
+                         const Input* weights, const Input* marks) {
+    const kolvar_model::Words& words = kolvar_model::refusal_words[static_cast<int>(v.rule)];
+    const Input* in = words.slot == kolvar_model::Slot::x         ? &samples
+                      : words.slot == kolvar_model::Slot::weights ? weights
+                      : words.slot == kolvar_model::Slot::marks   ? marks
+                                                                  : nullptr;
+    if (in == nullptr) throw kolvar_cli::InputError(words.text);
+    const std::string name = input_name(in->path);
+    const std::size_t count = in->numbers.values.size();
+    if (v.index == kolvar_model::no_element) {
+        const std::size_t n = samples.numbers.values.size();
+        const std::string counts = count != n && in != &samples
+                                       ? std::to_string(count) + " " + in->noun + " for " +
+                                             std::to_string(n) + " samples; "
+                                       : "";
+        throw kolvar_cli::InputError(name + ": " + counts + words.text);
     }
-    if (largest == 0) return true;
-    const int e = std::ilogb(largest);  // largest = f * 2^e, f in [1, 2)
-    double sum = 0;
-    for (const double v : g) sum = std::ldexp(v, -e) + sum;
-    return sum == 0;
-}
-
-// Weights: finite (a NaN stands for an unknown weight and gives R 20 and beta nan, as
-// a NaN sample does), not summing to 0; as frequencies of the likelihood fit also
-// >= 0.  The message names the first weight in the way, counted from 1.
-void check_weights(const std::vector<double>& g, const std::string& path, bool frequencies) {
-    const std::string& name = input_name(path);
-    for (std::size_t i = 0; i < g.size(); ++i) {
-        const std::string which = name + ": weight " + std::to_string(i + 1);
-        if (std::isinf(g[i])) throw kolvar_cli::InputError(which + " is infinite");
-        if (frequencies && !(g[i] >= 0))
-            throw kolvar_cli::InputError(
-                which + " is " + (std::isnan(g[i]) ? "nan" : "negative") +
-                "; with --resolution, --censored or --alpha the weights are frequencies, "
-                "finite and >= 0");
-    }
-    if (sum_is_zero(g))
-        throw kolvar_cli::InputError(name + ": the weights sum to 0, so they weigh nothing");
-}
-
-void check_marks(const std::vector<double>& c, const std::string& path) {
-    for (std::size_t i = 0; i < c.size(); ++i)
-        if (c[i] != 0 && c[i] != 1)
-            throw kolvar_cli::InputError(
-                input_name(path) + ": censoring mark " + std::to_string(i + 1) + " is " +
-                kolvar_cli::format_double(c[i]) + "; marks are 0 (exact) or 1 (censored)");
-}
-
-void check_finite_samples(const std::vector<double>& x, const std::string& path) {
-    for (std::size_t i = 0; i < x.size(); ++i)
-        if (!std::isfinite(x[i]))
-            throw kolvar_cli::InputError(
-                input_name(path) + ": sample " + std::to_string(i + 1) + " is " +
-                kolvar_cli::format_double(x[i]) +
-                "; --resolution, --censored and --alpha need finite samples");
+    throw kolvar_cli::InputError(
+        name + ":" + std::to_string(in->numbers.lines.line_of(v.index)) + ": " + in->noun_one +
+        " " + std::to_string(v.index + 1) + " is " +
+        kolvar_cli::format_double(in->numbers.values[v.index]) + "; " + words.text);
 }
 
 std::string line(const char* name, double v) {
     return std::string(name) + " " + kolvar_cli::format_double(v) + "\n";
 }
 
-// The likelihood fit: its lines, and a warning on standard error where the fit ended
-// at the cap or exact zeros drove R towards 0.  Nothing to fit is an input error.
-std::string likelihood_fit(const Options& o, const std::vector<double>& x,
-                           const std::vector<double>& g, const std::vector<double>& c,
-                           std::string& warning) {
-    namespace est = kolvar_estimator;
-    kolvar_model::Observations obs;
-    obs.x = x.data();
-    obs.freq = g.empty() ? nullptr : g.data();
-    obs.censored = c.empty() ? nullptr : c.data();
-    obs.n = x.size();
-    obs.delta = o.resolution.value_or(0);
-    const kolvar_model::Estimate e = kolvar_model::ggd_fit(obs, o.alpha.value_or(default_alpha));
-    if (e.status == kolvar_model::FitStatus::nothing)
-        throw kolvar_cli::InputError(
-            "nothing to fit: no sample tells anything of R and beta (every weight is 0, or "
-            "every sample that is not censored is 0 or lies in the cell of 0 at this "
-            "resolution; censored samples alone only bound the tails)");
-    if (e.status == kolvar_model::FitStatus::cap) {
-        warning = "warning: the likelihood has no maximum below the cap R = " +
-                  kolvar_cli::format_double(est::fit_cap) +
-                  " of the search: the data are flatter than any exponential-power density; "
-                  "clipped samples must be marked with --censored";
-    } else if (e.status == kolvar_model::FitStatus::zeros) {
-        double zeros = 0;
-        for (std::size_t i = 0; i < x.size(); ++i)
-            if (x[i] == 0 && (c.empty() || c[i] == 0)) zeros += g.empty() ? 1 : g[i];
-        warning = "warning: " + kolvar_cli::format_double(zeros) +
-                  " exact zeros drove R towards 0 (R = " + kolvar_cli::format_double(e.R) +
-                  ", below the smallest trial exponent " +
-                  kolvar_cli::format_double(est::fit_first_trial) +
-                  "): a point mass at 0 has no density; quantized data need their grid "
-                  "step, --resolution DELTA";
-    }
+// The extents of the numbers of an input: their count.
+struct Count {
+    std::int64_t n;
+    kolvar_model::Extents extents() const { return {&n, 1}; }
+};
+
+// The likelihood fit: its lines, and the warning of its status on standard error.
+std::string likelihood_fit(const Options& o, const Input& samples, const Input* weights,
+                           const Input* marks, kolvar_model::FitReport& report) {
+    const std::vector<double>& x = samples.numbers.values;
+    const Count nx{static_cast<std::int64_t>(x.size())};
+    const Count ng{weights ? static_cast<std::int64_t>(weights->numbers.values.size()) : 0};
+    const Count nc{marks ? static_cast<std::int64_t>(marks->numbers.values.size()) : 0};
+    kolvar_model::Arguments a;
+    a.obs.x = x.data();
+    a.obs.freq = weights ? weights->numbers.values.data() : nullptr;
+    a.obs.censored = marks ? marks->numbers.values.data() : nullptr;
+    a.obs.n = x.size();
+    a.obs.delta = o.resolution.value_or(0);
+    a.resolution_given = o.resolution.has_value();
+    a.x_extents = nx.extents();
+    a.freq_extents = ng.extents();
+    a.marks_extents = nc.extents();
+    report = kolvar_model::checked_fit(a, o.alpha.value_or(default_alpha));
+    if (report.verdict.rule != kolvar_model::Rule::ok) refuse(report.verdict, samples, weights, marks);
+    const kolvar_model::Estimate& e = report.estimate;
     std::string out = line("R", e.R) + line("beta", e.beta);
     if (o.alpha)
         out += line("R_lower", e.ci[0][0]) + line("R_upper", e.ci[1][0]) +
@@ -307,35 +293,40 @@ int run(int argc, char** argv) {
         return std::fflush(stdout) == 0 ? 0 : exit_input;
     }
 
-    const std::vector<double> x = kolvar_cli::read_file(o.samples, "samples");
-    // The readers stop at max_samples, so the count fits the drivers' int.
-    const int n = static_cast<int>(x.size());
-    std::vector<double> g, c;
-    if (o.weights) {
-        g = read_per_sample(*o.weights, "weights", x.size());
-        check_weights(g, *o.weights, o.likelihood());
-    }
-    if (o.censored) {
-        c = read_per_sample(*o.censored, "censoring marks", x.size());
-        check_marks(c, *o.censored);
-    }
+    const Input samples = read_input(o.samples, "sample", "samples");
+    const std::vector<double>& x = samples.numbers.values;
+    std::optional<Input> weights, marks;
+    if (o.weights) weights = read_input(*o.weights, "weight", "weights");
+    if (o.censored) marks = read_input(*o.censored, "censoring mark", "censoring marks");
 
-    std::string out, warning;
+    std::string out;
+    kolvar_model::FitReport report;
     if (o.likelihood()) {
-        check_finite_samples(x, o.samples);
-        out = likelihood_fit(o, x, g, c, warning);
+        out = likelihood_fit(o, samples, weights ? &*weights : nullptr, marks ? &*marks : nullptr,
+                             report);
     } else {
+        // The readers stop at max_samples, so the count fits the drivers' int.
+        const int n = static_cast<int>(x.size());
+        const double* g = nullptr;
+        if (weights) {
+            check_count(*weights, x.size());
+            g = weights->numbers.values.data();
+            const kolvar_model::Verdict v = kolvar_model::check_weights(g, x.size());
+            if (v.rule != kolvar_model::Rule::ok) refuse(v, samples, &*weights, nullptr);
+        }
         const double tol = o.tol.value_or(kolvar_estimator::default_tolerance);
         double beta = 0;
-        const double R = o.weights ? wkolvar(x.data(), g.data(), n, tol, &beta)
-                                   : kolvar(x.data(), n, tol, &beta);
+        const double R = g ? wkolvar(x.data(), g, n, tol, &beta) : kolvar(x.data(), n, tol, &beta);
         out = line("R", R) + line("beta", beta);
+        report = kolvar_model::plain_report(x.data(), g, x.size(), R, beta);
     }
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
         std::fprintf(stderr, "kolvar: cannot write the result: %s\n", std::strerror(errno));
         return exit_input;
     }
-    if (!warning.empty()) std::fprintf(stderr, "kolvar: %s\n", warning.c_str());
+    if (report.warning != kolvar_model::Warning::none)
+        std::fprintf(stderr, "kolvar: warning: %s\n",
+                     kolvar_model::warning_text(report.warning, report.estimate).c_str());
     return 0;
 }
 

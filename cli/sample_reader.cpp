@@ -1,5 +1,6 @@
 #include "cli/sample_reader.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -101,6 +102,7 @@ void SampleParser::take(std::string_view token) {
     if (p.status == NumberStatus::not_a_number) fail("not a number: " + quoted(token));
     if (p.status == NumberStatus::out_of_range)
         fail("number out of range for a double: " + quoted(token));
+    lines_.add(values_.size(), line_);
     values_.push_back(p.value);
     number_on_line_ = true;
 }
@@ -169,7 +171,9 @@ void SampleParser::scan(std::string_view chunk) {
     }
 }
 
-std::vector<double> SampleParser::finish() {
+std::vector<double> SampleParser::finish() { return finish_with_lines().values; }
+
+Numbers SampleParser::finish_with_lines() {
     if (!started_) {  // the input is the start of a byte-order mark, or empty
         started_ = true;
         scan(byte_order_mark.substr(0, bom_seen_));
@@ -179,7 +183,29 @@ std::vector<double> SampleParser::finish() {
         pending_.clear();
     }
     if (values_.empty()) throw InputError(name_ + ": no " + noun_);
-    return std::move(values_);
+    return {std::move(values_), std::move(lines_)};
+}
+
+void LineMap::add(std::size_t index, std::size_t line) {
+    if (!runs_.empty()) {
+        Run& r = runs_.back();
+        const std::size_t last = r.line + r.step * (r.count - 1);
+        if (r.count == 1 && (line == last || line == last + 1)) r.step = line - last;
+        if (line == last + r.step) {
+            ++r.count;
+            return;
+        }
+    }
+    runs_.push_back({index, line, 0, 1});
+}
+
+std::size_t LineMap::line_of(std::size_t index) const {
+    // the last run that begins at or before index
+    const auto r = std::upper_bound(runs_.begin(), runs_.end(), index,
+                                    [](std::size_t i, const Run& run) { return i < run.first; });
+    if (r == runs_.begin()) return 0;
+    const Run& run = *(r - 1);
+    return run.line + run.step * (index - run.first);
 }
 
 std::vector<double> parse_samples(std::string_view text, const std::string& name,
@@ -189,8 +215,10 @@ std::vector<double> parse_samples(std::string_view text, const std::string& name
     return parser.finish();
 }
 
-std::vector<double> read_stream(std::FILE* in, const std::string& name, const std::string& noun,
-                                std::size_t limit) {
+namespace {
+
+Numbers read_numbers_of(std::FILE* in, const std::string& name, const std::string& noun,
+                        std::size_t limit) {
     SampleParser parser(name, noun, limit);
     const auto block = std::make_unique<char[]>(block_size);
     for (;;) {
@@ -201,17 +229,28 @@ std::vector<double> read_stream(std::FILE* in, const std::string& name, const st
             break;
         }
     }
-    return parser.finish();
+    return parser.finish_with_lines();
+}
+
+}  // namespace
+
+std::vector<double> read_stream(std::FILE* in, const std::string& name, const std::string& noun,
+                                std::size_t limit) {
+    return read_numbers_of(in, name, noun, limit).values;
 }
 
 std::vector<double> read_file(const std::string& path, const std::string& noun, std::size_t limit) {
-    if (path == "-") return read_stream(stdin, stdin_name, noun, limit);
+    return read_numbers(path, noun, limit).values;
+}
+
+Numbers read_numbers(const std::string& path, const std::string& noun, std::size_t limit) {
+    if (path == "-") return read_numbers_of(stdin, stdin_name, noun, limit);
     struct Closer {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
     const std::unique_ptr<std::FILE, Closer> f(std::fopen(path.c_str(), "rb"));
     if (!f) throw InputError(path + ": cannot open: " + std::strerror(errno));
-    return read_stream(f.get(), path, noun, limit);
+    return read_numbers_of(f.get(), path, noun, limit);
 }
 
 }  // namespace kolvar_cli

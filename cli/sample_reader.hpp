@@ -57,6 +57,31 @@ std::optional<double> parse_tolerance(std::string_view text);
 // The shortest text that reads back to the same double, as std::to_chars writes it.
 std::string format_double(double v);
 
+// The line of each number of an input, as runs of numbers that stand one to a line
+// or several on one line, so that a file of one number a line costs one run.
+class LineMap {
+public:
+    // Number index (the next one, counted from 0) is on line (counted from 1).
+    void add(std::size_t index, std::size_t line);
+    // The line of number index, one that add gave.
+    std::size_t line_of(std::size_t index) const;
+
+private:
+    struct Run {
+        std::size_t first;  // index of its first number
+        std::size_t line;   // that number's line
+        std::size_t step;   // lines from one number to the next: 0 or 1
+        std::size_t count;  // numbers in the run
+    };
+    std::vector<Run> runs_;
+};
+
+// The numbers of one input with their lines.
+struct Numbers {
+    std::vector<double> values;
+    LineMap lines;
+};
+
 // Incremental parser of one input.  name is how messages call the input (a path or
 // "<stdin>"), noun what its numbers are ("samples", "weights"), limit the largest
 // count accepted.  feed() may split the text anywhere, even inside a token, a
@@ -69,6 +94,8 @@ public:
     void feed(std::string_view chunk);
     // Ends the input and returns the numbers in order; no numbers at all is an error.
     std::vector<double> finish();
+    // The same with the line of each number.
+    Numbers finish_with_lines();
 
 private:
     void scan(std::string_view text);
@@ -81,6 +108,7 @@ private:
     std::string noun_;
     std::size_t limit_;
     std::vector<double> values_;
+    LineMap lines_;
     std::string pending_;          // start of a token cut off by the end of a chunk
     std::size_t line_ = 1;         // 1-based line of the next character
     bool number_on_line_ = false;  // a number since the last comma or line start
@@ -100,6 +128,9 @@ std::vector<double> read_stream(std::FILE* in, const std::string& name, const st
 // All numbers of the file at path, or of standard input when path is "-".
 std::vector<double> read_file(const std::string& path, const std::string& noun,
                               std::size_t limit = max_samples);
+// The same with the line of each number.
+Numbers read_numbers(const std::string& path, const std::string& noun,
+                     std::size_t limit = max_samples);
 
 // How messages name standard input.
 constexpr const char* stdin_name = "<stdin>";

@@ -5,12 +5,21 @@
 //   y = ggdcore(2, x, R, beta)                         P(X <= x)
 //   y = ggdcore(3, x, R, beta)                         P(X > x)
 //   x = ggdcore(4, p, R, beta)                         quantile
-//   [nlogL, avar] = ggdcore(5, params, x, censoring, freq, delta)
-//   [phat, pci, status, nlogL, avar] = ggdcore(6, x, censoring, freq, delta, alpha)
+//   [nlogL, avar, verdict] = ggdcore(5, params, x, censoring, freq, delta)
+//   [phat, pci, status, nlogL, avar, counts, verdict] =
+//       ggdcore(6, x, censoring, freq, delta, alpha)
 //   [x, drawn] = ggdcore(7, R, beta, m, n)             m-by-n random draws
 //   v = ggdcore(8, R, beta)                            variance
-// The .m callers have checked and converted the values; this gateway checks the
-// types and sizes, so that no array is ever read past its end, every check before
+//   [mnemonic, text, slot] = ggdcore(9, kind, code, facts)
+//                                                      the words of a refusal or warning
+//   verdict = ggdcore(10, size1, size2, ...)           sizes of a distribution function
+// Ops 5 and 6 hand their arguments to the core's checked entry points
+// (model/checks.hpp), which decide every rule of the values: verdict = [rule index]
+// (op 6: [rule index warning]), rule 0 where the call is taken, index the offending
+// element counted from 1 (0: none); counts = [zeros censored cells] of the fit.  Text
+// comes back as rows of character codes.
+// The .m callers have checked the types and converted the values; this gateway checks
+// the types and sizes, so that no array is ever read past its end, every check before
 // any result is created.  Ops 1-4 and 8 take each argument with one element or n, the
 // non-scalar ones with the same n, and shape the result like the first non-scalar
 // argument.  Op 7 runs the core's draw (model/draw.hpp) on the host's own randn and
@@ -27,10 +36,13 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <string>
 
+#include "model/checks.hpp"
 #include "model/distribution.hpp"
 #include "model/draw.hpp"
 #include "model/likelihood.hpp"
@@ -44,19 +56,17 @@ using kolvar_gateway::read_scalar;
 using kolvar_gateway::Shape;
 using kolvar_gateway::shape_of;
 
-constexpr char op_message[] = "ggdcore: the first argument must be an operation code 0 to 8.";
+constexpr char op_message[] = "ggdcore: the first argument must be an operation code 0 to 10.";
 constexpr char arity_message[] = "ggdcore: wrong number of arguments for the operation.";
 constexpr char outputs_message[] = "ggdcore: too many outputs for the operation.";
 constexpr char array_message[] = "ggdcore: the arguments must be real double arrays.";
 constexpr char size_message[] =
     "ggdcore: the non-scalar arguments must have the same number of elements.";
 constexpr char params_message[] = "ggdcore: params must be a real double array [R beta].";
-constexpr char x_message[] = "ggdcore: x must be a real double vector.";
-constexpr char censoring_message[] =
-    "ggdcore: censoring must be [] or a real double array of numel(x) elements.";
-constexpr char freq_message[] =
-    "ggdcore: freq must be [] or a real double array of numel(x) elements.";
-constexpr char delta_message[] = "ggdcore: delta must be a real double scalar.";
+constexpr char x_message[] = "ggdcore: x must be a real double array.";
+constexpr char censoring_message[] = "ggdcore: censoring must be a real double array.";
+constexpr char freq_message[] = "ggdcore: freq must be a real double array.";
+constexpr char delta_message[] = "ggdcore: delta must be [] or a real double scalar.";
 constexpr char alpha_message[] = "ggdcore: alpha must be a real double scalar.";
 constexpr char dimension_message[] =
     "ggdcore: m and n must be real double scalars holding whole numbers from 0 to 2^53.";
@@ -65,17 +75,34 @@ constexpr char parameter_message[] =
 constexpr char generator_message[] =
     "ggdcore: randn(k, 1) and rand(k, 1) must give real double arrays of k elements.";
 constexpr char too_long_message[] = "ggdcore: an argument has too many elements.";
+constexpr char words_message[] =
+    "ggdcore: op 9 takes a kind 0 or 1, a code of its table and [R zeros] for a warning.";
+constexpr char size_list_message[] =
+    "ggdcore: op 10 takes 1 to 4 sizes, rows of at most 8 whole numbers from 0 to 2^62.";
 // matlab/private/ggd_out_of_memory.m knows this text: the functions report it as their
 // NAME:NoMemory.
 constexpr char no_memory_message[] = "ggdcore: not enough memory for the working arrays.";
 
-enum Op { OP_CONSTANTS, OP_PDF, OP_CDF, OP_SF, OP_INV, OP_LIKE, OP_FIT, OP_RND, OP_VAR, OP_COUNT };
+enum Op {
+    OP_CONSTANTS,
+    OP_PDF,
+    OP_CDF,
+    OP_SF,
+    OP_INV,
+    OP_LIKE,
+    OP_FIT,
+    OP_RND,
+    OP_VAR,
+    OP_WORDS,
+    OP_SIZES,
+    OP_COUNT
+};
 enum { IN_OP };
 
 // Fewest and most arguments (the op included) and most results of each op.
-constexpr int op_least_inputs[OP_COUNT] = {1, 4, 4, 4, 4, 6, 6, 5, 3};
-constexpr int op_most_inputs[OP_COUNT] = {1, 4, 4, 4, 4, 6, 6, 5, 3};
-constexpr int op_outputs[OP_COUNT] = {1, 1, 1, 1, 1, 2, 5, 2, 1};
+constexpr int op_least_inputs[OP_COUNT] = {1, 4, 4, 4, 4, 6, 6, 5, 3, 4, 2};
+constexpr int op_most_inputs[OP_COUNT] = {1, 4, 4, 4, 4, 6, 6, 5, 3, 4, 5};
+constexpr int op_outputs[OP_COUNT] = {1, 1, 1, 1, 1, 3, 7, 2, 1, 3, 1};
 
 // Elements of an array, or -1 when rows * cols does not fit the element counts
 // (std::size_t) of the kernels.
@@ -149,39 +176,56 @@ const char* elementwise(Op op, mxArray* plhs[], int nrhs, const mxArray* prhs[])
     return nullptr;
 }
 
-// Samples x: a real double vector (or empty); its element count to n.
-bool read_samples(const mxArray* a, std::int64_t& n) {
-    const Shape s = shape_of(a);
-    if (!is_real_double(a) || (s.rows > 1 && s.cols > 1)) return false;
-    n = element_count(s);
-    return n >= 0;
-}
+// The extents of a host array: rows and columns (the host folds further dimensions
+// into the columns).
+struct HostExtents {
+    std::int64_t d[2];
+    kolvar_model::Extents extents() const { return {d, 2}; }
+};
 
-// censoring or freq: [] (null) or a real double array of n elements.
-bool read_marks(const mxArray* a, std::int64_t n, const double*& marks) {
-    if (!is_real_double(a)) return false;
-    const std::int64_t count = element_count(shape_of(a));
-    if (count == 0) {
-        marks = nullptr;
-        return true;
-    }
-    if (count != n) return false;
-    marks = mxGetPr(a);
-    return true;
+HostExtents extents_of(const mxArray* a) {
+    const Shape s = shape_of(a);
+    return {{s.rows, s.cols}};
 }
 
 // The observations of ops 5 and 6 from x, censoring, freq and delta in four
-// consecutive slots from in_x.
-const char* read_observations(const mxArray* prhs[], int in_x,
-                              kolvar_model::Observations& obs) {
+// consecutive slots from in_x: real double arrays, censoring and freq [] (none) or of
+// any shape, which the core compares with x's before it reads them; delta [] (no
+// resolution) or a scalar.
+struct Given {
+    kolvar_model::Arguments a;
+    HostExtents x, freq, marks;
+};
+
+const char* read_observations(const mxArray* prhs[], int in_x, Given& g) {
     const int in_censoring = in_x + 1, in_freq = in_x + 2, in_delta = in_x + 3;
-    std::int64_t n = 0;
-    if (!read_samples(prhs[in_x], n)) return x_message;
-    if (!read_marks(prhs[in_censoring], n, obs.censored)) return censoring_message;
-    if (!read_marks(prhs[in_freq], n, obs.freq)) return freq_message;
-    if (!read_scalar(prhs[in_delta], obs.delta)) return delta_message;
-    obs.x = n > 0 ? mxGetPr(prhs[in_x]) : nullptr;
+    kolvar_model::Observations& obs = g.a.obs;
+    const mxArray* x = prhs[in_x];
+    if (!is_real_double(x)) return x_message;
+    const std::int64_t n = element_count(shape_of(x));
+    if (n < 0) return too_long_message;
+    const auto optional = [](const mxArray* a, const double*& v, HostExtents& e) {
+        if (!is_real_double(a) || element_count(shape_of(a)) < 0) return false;
+        e = extents_of(a);
+        v = element_count(shape_of(a)) > 0 ? mxGetPr(a) : nullptr;
+        return true;
+    };
+    if (!optional(prhs[in_censoring], obs.censored, g.marks)) return censoring_message;
+    if (!optional(prhs[in_freq], obs.freq, g.freq)) return freq_message;
+    const mxArray* delta = prhs[in_delta];
+    if (is_real_double(delta) && element_count(shape_of(delta)) == 0) {
+        g.a.resolution_given = false;
+    } else if (read_scalar(delta, obs.delta)) {
+        g.a.resolution_given = true;
+    } else {
+        return delta_message;
+    }
+    g.x = extents_of(x);
+    obs.x = n > 0 ? mxGetPr(x) : nullptr;
     obs.n = static_cast<std::size_t>(n);
+    g.a.x_extents = g.x.extents();
+    g.a.freq_extents = g.freq.extents();
+    g.a.marks_extents = g.marks.extents();
     return nullptr;
 }
 
@@ -202,50 +246,136 @@ mxArray* create_scalar(double value) {
     return a;
 }
 
-// [nlogL, avar] = ggdcore(5, params, x, censoring, freq, delta)
+mxArray* create_row(std::initializer_list<double> values) {
+    mxArray* a = create(1, static_cast<std::int64_t>(values.size()));
+    std::copy(values.begin(), values.end(), mxGetPr(a));
+    return a;
+}
+
+// The rule of a verdict and the index of its element counted from 1 (0: none).
+double rule_code(const kolvar_model::Verdict& v) { return static_cast<double>(v.rule); }
+double element_code(const kolvar_model::Verdict& v) {
+    return v.index == kolvar_model::no_element ? 0 : static_cast<double>(v.index) + 1;
+}
+
+// [nlogL, avar, verdict] = ggdcore(5, params, x, censoring, freq, delta)
 const char* likelihood(int nlhs, mxArray* plhs[], const mxArray* prhs[]) {
     enum { IN_PARAMS = 1, IN_X };
-    enum { OUT_NLOGL, OUT_AVAR };
+    enum { OUT_NLOGL, OUT_AVAR, OUT_VERDICT };
     const mxArray* params = prhs[IN_PARAMS];
     if (!is_real_double(params) || element_count(shape_of(params)) != 2) return params_message;
-    kolvar_model::Observations obs;
-    if (const char* refusal = read_observations(prhs, IN_X, obs)) return refusal;
+    Given g;
+    if (const char* refusal = read_observations(prhs, IN_X, g)) return refusal;
     const double R = mxGetPr(params)[0];
     const double beta = mxGetPr(params)[1];
 
-    kolvar_model::Likelihood like;
+    kolvar_model::LikelihoodReport r;
     try {
-        like = kolvar_model::ggd_likelihood(obs, R, beta);
+        r = kolvar_model::checked_likelihood(g.a, R, beta);
     } catch (const std::bad_alloc&) {
         return no_memory_message;
     }
-    plhs[OUT_NLOGL] = create_scalar(like.nll);
-    if (nlhs > OUT_AVAR) plhs[OUT_AVAR] = create_2x2(like.avar);
+    plhs[OUT_NLOGL] = create_scalar(r.likelihood.nll);
+    if (nlhs > OUT_AVAR) plhs[OUT_AVAR] = create_2x2(r.likelihood.avar);
+    if (nlhs > OUT_VERDICT)
+        plhs[OUT_VERDICT] = create_row({rule_code(r.verdict), element_code(r.verdict)});
     return nullptr;
 }
 
-// [phat, pci, status, nlogL, avar] = ggdcore(6, x, censoring, freq, delta, alpha)
+// [phat, pci, status, nlogL, avar, counts, verdict] = ggdcore(6, x, censoring, freq,
+// delta, alpha)
 const char* fit(int nlhs, mxArray* plhs[], const mxArray* prhs[]) {
     enum { IN_X = 1, IN_ALPHA = 5 };
-    enum { OUT_PHAT, OUT_PCI, OUT_STATUS, OUT_NLOGL, OUT_AVAR };
-    kolvar_model::Observations obs;
-    if (const char* refusal = read_observations(prhs, IN_X, obs)) return refusal;
+    enum { OUT_PHAT, OUT_PCI, OUT_STATUS, OUT_NLOGL, OUT_AVAR, OUT_COUNTS, OUT_VERDICT };
+    Given g;
+    if (const char* refusal = read_observations(prhs, IN_X, g)) return refusal;
     double alpha = 0;
     if (!read_scalar(prhs[IN_ALPHA], alpha)) return alpha_message;
 
-    kolvar_model::Estimate e;
+    kolvar_model::FitReport r;
     try {
-        e = kolvar_model::ggd_fit(obs, alpha);
+        r = kolvar_model::checked_fit(g.a, alpha);
     } catch (const std::bad_alloc&) {
         return no_memory_message;
     }
-    plhs[OUT_PHAT] = create(1, 2);
-    mxGetPr(plhs[OUT_PHAT])[0] = e.R;
-    mxGetPr(plhs[OUT_PHAT])[1] = e.beta;
+    const kolvar_model::Estimate& e = r.estimate;
+    plhs[OUT_PHAT] = create_row({e.R, e.beta});
     if (nlhs > OUT_PCI) plhs[OUT_PCI] = create_2x2(e.ci);
     if (nlhs > OUT_STATUS) plhs[OUT_STATUS] = create_scalar(static_cast<double>(e.status));
     if (nlhs > OUT_NLOGL) plhs[OUT_NLOGL] = create_scalar(e.nll);
     if (nlhs > OUT_AVAR) plhs[OUT_AVAR] = create_2x2(e.avar);
+    if (nlhs > OUT_COUNTS) plhs[OUT_COUNTS] = create_row({e.zeros, e.censored, e.cells});
+    if (nlhs > OUT_VERDICT)
+        plhs[OUT_VERDICT] = create_row(
+            {rule_code(r.verdict), element_code(r.verdict), static_cast<double>(r.warning)});
+    return nullptr;
+}
+
+// Text as a row of its character codes, which the host's char() turns back into text
+// (the host interface has no text arrays).
+mxArray* create_text(const std::string& text) {
+    mxArray* a = create(1, static_cast<std::int64_t>(text.size()));
+    double* v = mxGetPr(a);
+    for (const char c : text) *v++ = static_cast<unsigned char>(c);
+    return a;
+}
+
+// [mnemonic, text, slot] = ggdcore(9, kind, code, facts): the words of refusal rule
+// code (kind 0) or of warning code (kind 1), filled in with facts = [R zeros] for a
+// warning.
+const char* words(int nlhs, mxArray* plhs[], const mxArray* prhs[]) {
+    enum { IN_KIND = 1, IN_CODE, IN_FACTS };
+    enum { OUT_MNEMONIC, OUT_TEXT, OUT_SLOT };
+    double kind = 0, code = 0;
+    if (!read_scalar(prhs[IN_KIND], kind) || !read_scalar(prhs[IN_CODE], code) ||
+        !is_real_double(prhs[IN_FACTS]))
+        return words_message;
+    const int rules = static_cast<int>(kolvar_model::Rule::count);
+    const int warnings = static_cast<int>(kolvar_model::Warning::count);
+    const double* facts = mxGetPr(prhs[IN_FACTS]);
+    const std::int64_t known = element_count(shape_of(prhs[IN_FACTS]));
+    if (kind == 0 && code >= 0 && code < rules && code == std::floor(code)) {
+        const kolvar_model::Words& w = kolvar_model::refusal_words[static_cast<int>(code)];
+        plhs[OUT_MNEMONIC] = create_text(w.mnemonic);
+        if (nlhs > OUT_TEXT) plhs[OUT_TEXT] = create_text(w.text);
+        if (nlhs > OUT_SLOT) plhs[OUT_SLOT] = create_scalar(static_cast<double>(w.slot));
+        return nullptr;
+    }
+    if (kind == 1 && code >= 0 && code < warnings && code == std::floor(code) && known == 2) {
+        const auto w = static_cast<kolvar_model::Warning>(static_cast<int>(code));
+        kolvar_model::Estimate e{};
+        e.R = facts[0];
+        e.zeros = facts[1];
+        plhs[OUT_MNEMONIC] = create_text(kolvar_model::warning_rows[static_cast<int>(code)].mnemonic);
+        if (nlhs > OUT_TEXT) plhs[OUT_TEXT] = create_text(kolvar_model::warning_text(w, e));
+        if (nlhs > OUT_SLOT) plhs[OUT_SLOT] = create_scalar(0);
+        return nullptr;
+    }
+    return words_message;
+}
+
+// verdict = ggdcore(10, size1, size2, ...): whether arrays of these sizes (rows of
+// dimensions, size(a) in the host) may be the arguments of a distribution function:
+// [rule index], index the argument counted from 1 that differs (0: none).
+const char* sizes(mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    enum { IN_FIRST = 1 };
+    constexpr int most = 4;
+    kolvar_model::Extents args[most];
+    std::int64_t dims[most][8];
+    for (int k = IN_FIRST; k < nrhs; ++k) {
+        const mxArray* a = prhs[k];
+        const std::int64_t count = element_count(shape_of(a));
+        if (!is_real_double(a) || count < 0 || count > 8) return size_list_message;
+        for (std::int64_t j = 0; j < count; ++j) {
+            const double v = mxGetPr(a)[j];
+            if (!(v >= 0 && v <= 0x1p62) || v != std::floor(v)) return size_list_message;
+            dims[k - IN_FIRST][j] = static_cast<std::int64_t>(v);
+        }
+        args[k - IN_FIRST] = {dims[k - IN_FIRST], static_cast<std::size_t>(count)};
+    }
+    const kolvar_model::Verdict v =
+        kolvar_model::check_sizes(args, static_cast<std::size_t>(nrhs - IN_FIRST));
+    plhs[0] = create_row({rule_code(v), element_code(v)});
     return nullptr;
 }
 
@@ -338,6 +468,8 @@ const char* run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         case OP_LIKE: return likelihood(nlhs, plhs, prhs);
         case OP_FIT: return fit(nlhs, plhs, prhs);
         case OP_RND: return draws(nlhs, plhs, prhs);
+        case OP_WORDS: return words(nlhs, plhs, prhs);
+        case OP_SIZES: return sizes(plhs, nrhs, prhs);
         default: return elementwise(op, plhs, nrhs, prhs);
     }
 }

@@ -48,9 +48,9 @@ if nargin < 3
 end
 if nargin < 4
   op = 2;
-elseif strcmpi(tail, 'upper')
+elseif ischar(tail) && strcmpi(tail, 'upper')   % text only: strcmpi takes a cell too
   op = 3;
-elseif strcmpi(tail, 'lower')
+elseif ischar(tail) && strcmpi(tail, 'lower')
   op = 2;
 else
   error('ggdcdf:BadTail', ['ggdcdf: the fourth argument must be ''upper'' (for ' ...
@@ -246,4 +246,5 @@ end
 %!error id=ggdcdf:SizeMismatch ggdcdf(ones(2), 1, ones(3))
 %!error id=ggdcdf:BadR ggdcdf(1, 2i, 1)
 %!error id=ggdcdf:BadTail ggdcdf(1, 2, 1, 'up')
+%!error id=ggdcdf:BadTail ggdcdf(1, 2, 1, {'upper'})
 %!error id=ggdcdf:Usage ggdcdf(1)

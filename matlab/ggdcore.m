@@ -10,8 +10,9 @@ function varargout = ggdcore(varargin)
 %     y = ggdcore(2, x, R, beta)       P(X <= x)
 %     y = ggdcore(3, x, R, beta)       P(X > x)
 %     x = ggdcore(4, p, R, beta)       quantile
-%     [nlogL, avar] = ggdcore(5, params, x, censoring, freq, delta)
-%     [phat, pci, status, nlogL, avar] = ggdcore(6, x, censoring, freq, delta, alpha)
+%     [nlogL, avar, verdict] = ggdcore(5, params, x, censoring, freq, delta)
+%     [phat, pci, status, nlogL, avar, counts, verdict] = ...
+%         ggdcore(6, x, censoring, freq, delta, alpha)
 %     [x, drawn] = ggdcore(7, R, beta, m, n)
 %                                      m-by-n random draws, from the trials of
 %                                      the host's randn and rand, which it calls
@@ -19,8 +20,18 @@ function varargout = ggdcore(varargin)
 %                                      when some element had no accepted trial
 %                                      in 64 rounds (NaN in x)
 %     v = ggdcore(8, R, beta)          variance (the mean is 0)
+%     [mnemonic, text, slot] = ggdcore(9, kind, code, facts)
+%                                      the words of refusal rule code (kind 0)
+%                                      or of warning code (kind 1, facts =
+%                                      [R zeros]), as character codes
+%     verdict = ggdcore(10, size(a), size(b), ...)
+%                                      whether arrays of these sizes may be
+%                                      the arguments of a distribution function
 %   status: 0 an interior maximum, 1 R at the cap, 2 exact zeros drove R
-%   towards 0, 3 nothing to fit.
+%   towards 0, 3 nothing to fit.  verdict: [rule index] (op 6: [rule index
+%   warning]), rule 0 where the call is taken, index the offending element
+%   from 1 (0: none); counts: [exact zeros, censored, cells] of the fit.
+%   delta [] for exact values.
 %
 %   See also GGDPDF, GGDCDF, GGDINV, GGDLIKE, GGDFIT.
 

@@ -58,8 +58,8 @@ function [phat, pci] = ggdfit(x, varargin)
 %     censoring  optional logical or 0/1 array of the size of x, true where
 %                the observation is censored.  Default: none.
 %     freq       optional frequency of each observation, finite and
-%                non-negative, one per element of x (a frequency of 0 leaves
-%                the observation out).  Default: all 1.
+%                non-negative, of the size of x (a frequency of 0 leaves
+%                the observation out; not all 0).  Default: all 1.
 %     delta      with 'Resolution': the step of the grid, a positive finite
 %                number.  Default: exact values.
 %   Empty alpha, censoring or freq take the defaults.  The name-value pair
@@ -81,12 +81,13 @@ function [phat, pci] = ggdfit(x, varargin)
 %     ggdfit:BadX           x empty, complex, not numeric, or not finite.
 %     ggdfit:BadAlpha       alpha not a number between 0 and 1.
 %     ggdfit:BadCensoring   censoring not 0/1 or not of the size of x.
-%     ggdfit:BadFreq        freq negative, not finite, or of another length.
+%     ggdfit:BadFreq        freq negative, not finite, not of the size of x,
+%                           or all 0.
 %     ggdfit:BadOption      an option other than 'Resolution', or no value.
 %     ggdfit:BadResolution  delta not a positive finite number.
 %     ggdfit:NothingToFit   no observation tells anything of R and beta:
-%                           every frequency 0, or every sample that is not
-%                           censored 0 or in the cell of 0.
+%                           every sample that is not censored 0 or in the
+%                           cell of 0.
 %     ggdfit:NoModule       the compiled module ggdcore is not on the path.
 %     ggdfit:NoMemory       not enough memory for the working arrays.
 %
@@ -117,45 +118,24 @@ if ~isempty(rest) && ~ischar(rest{1})
   alpha = rest{1};
   rest = rest(2:end);
 end
-[cls, x, censoring, freq, delta] = ggd_observations('ggdfit', true, x, rest);
+[cls, x, censoring, freq, delta] = ggd_observations('ggdfit', x, rest);
 if isempty(alpha)
   alpha = 0.05;
-elseif ~((isnumeric(alpha) || islogical(alpha)) && isreal(alpha) && isscalar(alpha) ...
-         && alpha > 0 && alpha < 1)
-  error('ggdfit:BadAlpha', ['ggdfit: alpha must be a number between 0 and 1, ' ...
-        'e.g. %g for %g %% bounds.'], 0.05, 95);
+elseif ~((isnumeric(alpha) || islogical(alpha)) && isreal(alpha) && isscalar(alpha))
+  error('ggdfit:BadAlpha', 'ggdfit: alpha must be a real number between 0 and 1.');
 end
 alpha = double(full(alpha));
 
 try
-  [phat, pci, status] = ggdcore(6, x, censoring, freq, delta, alpha);
+  [phat, pci, ~, ~, ~, counts, verdict] = ggdcore(6, x, censoring, freq, delta, alpha);
 catch err
   ggd_module_failure('ggdfit', err);
 end
-% status: 0 an interior maximum, 1 the cap, 2 exact zeros, 3 nothing to fit
-if status == 3
-  error('ggdfit:NothingToFit', ['ggdfit: nothing to fit: no observation tells ' ...
-        'anything of R and beta (every frequency is 0, or every sample that is ' ...
-        'not censored is 0 or lies in the cell of 0 at this resolution; censored ' ...
-        'samples alone only bound the tails); give samples away from 0 that are ' ...
-        'not censored, or a smaller resolution.']);
-elseif status == 1
-  limits = ggdcore(0);
-  warning('ggdfit:cap', ['ggdfit: the likelihood has no maximum below the cap ' ...
-          'R = %g of the search: the data are flatter than any exponential-power ' ...
-          'density.  Clipped samples must be marked in censoring; data on a ' ...
-          'bounded range need another distribution.'], limits(1));
-elseif status == 2
-  limits = ggdcore(0);
-  if isempty(freq)
-    zeros_seen = sum(x == 0);
-  else
-    zeros_seen = sum(freq(x == 0));
-  end
-  warning('ggdfit:zeros', ['ggdfit: %g exact zeros drove R towards 0 (R = %g, ' ...
-          'below the smallest trial exponent %g): a point mass at 0 has no ' ...
-          'density.  Quantized data need their grid step: ggdfit(x, alpha, ' ...
-          'censoring, freq, ''Resolution'', delta).'], zeros_seen, phat(1), limits(2));
+% the core decides every refusal and warning; its words
+ggd_refuse('ggdfit', verdict, {x, censoring, freq, delta, alpha});
+if verdict(3) ~= 0
+  [mnemonic, text] = ggdcore(9, 1, verdict(3), [phat(1) counts(1)]);
+  warning(['ggdfit:' char(mnemonic)], 'ggdfit: %s.', char(text));
 end
 phat = cast(phat, cls);
 pci = cast(pci, cls);
@@ -226,7 +206,7 @@ end
 %! warning(state);
 %! assert(phat(1) < 0.05);
 %!warning id=ggdfit:zeros ggdfit([0 0 1 2 -3 0.5]);
-%!warning <'Resolution'> ggdfit([0 0 1 2 -3 0.5]);
+%!warning <resolution> ggdfit([0 0 1 2 -3 0.5]);
 %!warning id=ggdfit:cap ggdfit(1:10);
 %!warning <R = 20> ggdfit(1:10);
 %!warning <censoring> ggdfit(1:10);
@@ -299,21 +279,21 @@ end
 
 %!error <ggdfit: x is complex> ggdfit([1 2i])
 %!error <ggdfit: x is empty> ggdfit([])
-%!error <ggdfit: x holds NaN or Inf> ggdfit([1 NaN 2])
-%!error <ggdfit: x holds NaN or Inf> ggdfit([1 -Inf 2])
+%!error <ggdfit: the observations to fit must be finite; leave out NaN and Inf \(x\(2\) = NaN\)> ggdfit([1 NaN 2])
+%!error <\(x\(2\) = -Inf\)> ggdfit([1 -Inf 2])
 %!error <ggdfit: x must be a real numeric or logical array.> ggdfit({1, 2})
-%!error <ggdfit: censoring must be a logical or 0/1 array of the size of x> ggdfit([1 2 3], 0.05, [0 1])
-%!error <ggdfit: censoring must be a logical or 0/1 array of the size of x> ggdfit([1 2 3], 0.05, [0; 1; 0])
-%!error <ggdfit: censoring must hold only 0 and 1> ggdfit([1 2 3], 0.05, [0 2 0])
-%!error <ggdfit: alpha must be a number between 0 and 1> ggdfit([1 2 3], 1.5)
-%!error <ggdfit: freq must be finite and non-negative> ggdfit([1 2 3], [], [], [1 2])
-%!error <ggdfit: freq must be finite and non-negative> ggdfit([1 2 3], [], [], [1 -2 1])
-%!error <ggdfit: freq must be finite and non-negative> ggdfit([1 2 3], [], [], [1 Inf 1])
-%!error <ggdfit: nothing to fit> ggdfit([1 2 3], [], [], [0 0 0])
+%!error <ggdfit: the censoring marks must have the shape of x> ggdfit([1 2 3], 0.05, [0 1])
+%!error <ggdfit: the censoring marks must have the shape of x> ggdfit([1 2 3], 0.05, [0; 1; 0])
+%!error <ggdfit: censoring marks are 0 \(exact\) or 1 .*\(censoring\(2\) = 2\)> ggdfit([1 2 3], 0.05, [0 2 0])
+%!error <ggdfit: alpha must be a number between 0 and 1.*\(alpha 1.5\)> ggdfit([1 2 3], 1.5)
+%!error <ggdfit: the frequencies must have the shape of x> ggdfit([1 2 3], [], [], [1 2])
+%!error <ggdfit: frequencies must be finite and non-negative \(freq\(2\) = -2\)> ggdfit([1 2 3], [], [], [1 -2 1])
+%!error <ggdfit: frequencies must be finite and non-negative \(freq\(2\) = Inf\)> ggdfit([1 2 3], [], [], [1 Inf 1])
+%!error <ggdfit: the weights sum to 0> ggdfit([1 2 3], [], [], [0 0 0])
 %!error <ggdfit: nothing to fit> ggdfit(zeros(50, 1))
 %!error <ggdfit: unknown option 'Resoluton'> ggdfit([1 2 3], 'Resoluton', 1)
 %!error <ggdfit: 'Resolution' needs a value> ggdfit([1 2 3], 'Resolution')
-%!error <ggdfit: the resolution delta must be a positive finite number> ggdfit([1 2 3], 'Resolution', 0)
+%!error <ggdfit: the resolution must be a positive finite number> ggdfit([1 2 3], 'Resolution', 0)
 %!error <ggdfit: nothing to fit> ggdfit([0 0 0.1], 'Resolution', 1)
 %!error <ggdfit: nothing to fit> ggdfit([1 2 3], [], [1 1 1])
 %!error <ggdfit: too many arguments> ggdfit([1 2 3], 0.05, [], [], 1)

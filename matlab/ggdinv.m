@@ -267,6 +267,6 @@ end
 %!assert (ggdinv([-1 1.5 NaN 0.5 0.5 0.5 0.5], [1 1 1 0 -1 NaN 1], [1 1 1 1 1 1 Inf]), NaN(1, 7))
 %!assert (size(ggdinv(rand(3, 2), 2, 1)), [3 2])
 %!assert (class(ggdinv(single(0.2), 2, 1)), 'single')
-%!error <ggdinv: p is 1x2 but R is 1x3> ggdinv([0.1 0.2], [1 2 3], 1)
+%!error <ggdinv: R is 1x3 against p 1x2, beta 1x1; the non-scalar arguments must have one size> ggdinv([0.1 0.2], [1 2 3], 1)
 %!error id=ggdinv:BadBeta ggdinv(0.5, 1, 'a')
 %!error id=ggdinv:Usage ggdinv(0.5, 1)

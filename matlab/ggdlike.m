@@ -56,7 +56,8 @@ function [nlogL, avar] = ggdlike(params, x, varargin)
 %     ggdlike:BadParams      params not two real numbers.
 %     ggdlike:BadX           x complex or not numeric.
 %     ggdlike:BadCensoring   censoring not 0/1 or not of the size of x.
-%     ggdlike:BadFreq        freq negative, not finite, or of another length.
+%     ggdlike:BadFreq        freq negative, not finite, not of the size of x,
+%                            or all 0.
 %     ggdlike:BadOption      an option other than 'Resolution', or no value.
 %     ggdlike:BadResolution  delta not a positive finite number.
 %     ggdlike:NoModule       the compiled module ggdcore is not on the path.
@@ -79,21 +80,20 @@ if ~(isnumeric(params) || islogical(params)) || ~isreal(params) || numel(params)
   error('ggdlike:BadParams', ['ggdlike: params must be two real numbers [R beta], ' ...
         'the exponent and the rate.']);
 end
-[cls, x, censoring, freq, delta] = ggd_observations('ggdlike', false, x, varargin);
+[cls, x, censoring, freq, delta] = ggd_observations('ggdlike', x, varargin);
 if isa(params, 'single')
   cls = 'single';
 end
 params = double(full(params(:)'));
 
 try
-  if nargout > 1
-    [nlogL, avar] = ggdcore(5, params, x, censoring, freq, delta);
-    avar = cast(avar, cls);
-  else
-    nlogL = ggdcore(5, params, x, censoring, freq, delta);
-  end
+  [nlogL, avar, verdict] = ggdcore(5, params, x, censoring, freq, delta);
 catch err
   ggd_module_failure('ggdlike', err);
+end
+ggd_refuse('ggdlike', verdict, {x, censoring, freq, delta, []});
+if nargout > 1
+  avar = cast(avar, cls);
 end
 nlogL = cast(nlogL, cls);
 end
@@ -187,12 +187,13 @@ end
 %!error <ggdlike: params must be two real numbers \[R beta\]> ggdlike([1 2 3], 1)
 %!error <ggdlike: x is complex> ggdlike([1 2], 1i)
 %!error <ggdlike: x must be a real numeric or logical array.> ggdlike([1 2], 'ab')
-%!error <ggdlike: censoring must be a logical or 0/1 array of the size of x> ggdlike([1 2], [1 2], 1)
-%!error <frequencies go into the next argument> ggdlike([1 2], [1 2], [2 3])
-%!error <ggdlike: freq must be finite and non-negative, one element per element of x.> ggdlike([1 2], [1 2], [], 1)
-%!error <ggdlike: freq must be finite and non-negative> ggdlike([1 2], [1 2], [], [1 -1])
-%!error <ggdlike: freq must be finite and non-negative> ggdlike([1 2], [1 2], [], [1 Inf])
-%!error <ggdlike: the resolution delta must be a positive finite number> ggdlike([1 2], [1 2], 'Resolution', Inf)
+%!error <ggdlike: the censoring marks must have the shape of x> ggdlike([1 2], [1 2], 1)
+%!error <frequencies are another argument \(censoring\(1\) = 2\)> ggdlike([1 2], [1 2], [2 3])
+%!error <ggdlike: the frequencies must have the shape of x, one per observation.> ggdlike([1 2], [1 2], [], 1)
+%!error <ggdlike: frequencies must be finite and non-negative> ggdlike([1 2], [1 2], [], [1 -1])
+%!error <ggdlike: frequencies must be finite and non-negative> ggdlike([1 2], [1 2], [], [1 Inf])
+%!error <ggdlike: the weights sum to 0> ggdlike([1 2], [1 2], [], [0 0])
+%!error <ggdlike: the resolution must be a positive finite number> ggdlike([1 2], [1 2], 'Resolution', Inf)
 %!error <nlogL = ggdlike\(params, x\)> ggdlike([1 2])
 %!error id=ggdlike:Usage ggdlike()
 %!error id=ggdlike:BadParams ggdlike({1, 2}, 1)

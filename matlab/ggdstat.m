@@ -103,6 +103,6 @@ end
 %! assert(v, NaN(1, 6));
 
 %!assert (class(ggdstat(single(2), 1)), 'single')
-%!error <ggdstat: R is 1x2 but beta is 1x3> ggdstat([1 2], [1 2 3])
+%!error <ggdstat: beta is 1x3 against R 1x2; the non-scalar arguments must have one size> ggdstat([1 2], [1 2 3])
 %!error <ggdstat: R must be a real numeric array, not a cell array> ggdstat({1}, 1)
 %!error <ggdstat: too few arguments.  Usage:\n  \[m, v\] = ggdstat\(R, beta\)> ggdstat(1)

@@ -394,13 +394,28 @@ Likelihood ggd_likelihood(const Observations& obs, double R, double beta) {
     return out;
 }
 
+FitStatus fit_status(double R, double zeros) {
+    return R == fit_cap                        ? FitStatus::cap
+           : R < fit_first_trial && zeros != 0 ? FitStatus::zeros
+                                               : FitStatus::interior;
+}
+
 Estimate ggd_fit(const Observations& obs, double alpha) {
-    Estimate e{
-        nan, nan, nan, {{nan, nan}, {nan, nan}}, {{nan, nan}, {nan, nan}}, nan, FitStatus::nothing};
+    Estimate e{nan, nan, nan, {{nan, nan}, {nan, nan}}, {{nan, nan}, {nan, nan}}, nan, 0, 0, 0,
+               FitStatus::nothing};
     if (!valid_delta(obs.delta)) return e;
     const DataSet data = data_set(obs);
     e.count = data.count;
     if (!data.informative) return e;
+    // The kinds' counts back from their units.
+    const auto total = [&](const std::vector<Distinct>& list) {
+        double c = 0;
+        for (const Distinct& d : list) c += d.count;
+        return std::ldexp(c, data.count_exponent);
+    };
+    e.zeros = std::ldexp(data.zeros, data.count_exponent);
+    e.censored = total(data.tails);
+    e.cells = total(data.cells);
     const int k = data.scale_exponent;
 
     double R, w;  // w = ln beta in the data set's units
@@ -441,9 +456,7 @@ Estimate ggd_fit(const Observations& obs, double alpha) {
     const Covariance c = covariance(d, R, log_beta, data.count_exponent);
     for (int i = 0; i < 2; ++i)
         for (int j = 0; j < 2; ++j) e.avar[i][j] = c.avar[i][j];
-    e.status = R == fit_cap                             ? FitStatus::cap
-               : R < fit_first_trial && data.zeros != 0 ? FitStatus::zeros
-                                                        : FitStatus::interior;
+    e.status = fit_status(R, data.zeros);
     const double z = alpha > 0 && alpha < 1 ? kolvar_numerics::normal_upper_quantile(alpha) : nan;
     bounds(R, std::log(R), true, c.log_var[0][0], z, e.ci[0][0], e.ci[1][0]);
     bounds(e.beta, log_beta, false, c.log_var[1][1], z, e.ci[0][1], e.ci[1][1]);

@@ -114,8 +114,17 @@ struct Estimate {
                         // grows without bound as R -> 0), NaN where alpha is not in
                         // (0, 1)
     double count;       // sum of the frequencies
+    // the sums of the frequencies of the kinds that warnings name: exact zeros (not
+    // censored, without a resolution), censored observations, cells (not censored, with
+    // a resolution); 0 where nothing was fitted (every count but count)
+    double zeros;
+    double censored;
+    double cells;
     FitStatus status;
 };
+
+// How a fit whose exponent is R ended, with zeros the frequency of its exact zeros.
+FitStatus fit_status(double R, double zeros);
 
 // For exact values without censoring (and n <= max_samples) R and beta are those of
 // kolvar() (no freq) or wkolvar() (with freq, observations of frequency 0 left out)

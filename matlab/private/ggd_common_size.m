@@ -3,16 +3,16 @@ function [cls, sz] = ggd_common_size(fname, names, varargin)
 %   [cls, sz] = ggd_common_size(FNAME, NAMES, A, B, ...)
 %
 %   Each argument must be a real numeric or logical array, and the non-scalar
-%   ones must all have one size; scalars stand for every element and are not
-%   expanded (the module ggdcore takes them as they are).  sz is that size,
+%   ones must all have one size, which the module's core decides (ggdcore op
+%   10); scalars stand for every element and are not expanded (the module
+%   ggdcore takes them as they are).  sz is that size,
 %   [1 1] when every argument is a scalar.  cls is 'single' when any argument
 %   is single and 'double' otherwise: the class of the result, as in the
 %   host's statistics functions.  FNAME names the calling function and NAMES
 %   (a cell of names) its arguments, for the errors FNAME:BadNAME (x gives
 %   FNAME:BadX) and FNAME:SizeMismatch.
 cls = 'double';
-sz = [1 1];
-sized = 0;
+sizes = cell(1, numel(varargin));
 for k = 1:numel(varargin)
   v = varargin{k};
   name = names{k};
@@ -24,16 +24,27 @@ for k = 1:numel(varargin)
   if isa(v, 'single')
     cls = 'single';
   end
-  if ~isscalar(v)
-    if sized == 0
-      sized = k;
-      sz = size(v);
-    elseif ~isequal(size(v), sz)
-      error([fname ':SizeMismatch'], ['%s: %s is %s but %s is %s; the non-scalar ' ...
-            'arguments must have one size (a scalar stands for every element).'], ...
-            fname, names{sized}, ggd_dims(sz), name, ggd_dims(size(v)));
-    end
-  end
+  sizes{k} = size(v);
+end
+% the module's core decides whether the sizes go together
+try
+  verdict = ggdcore(10, sizes{:});
+catch err
+  ggd_module_failure(fname, err);
+end
+if verdict(1) ~= 0
+  [mnemonic, text] = ggdcore(9, 0, verdict(1), []);
+  k = verdict(2);
+  others = setdiff(1:numel(sizes), k);
+  list = strjoin(cellfun(@(j) sprintf('%s %s', names{j}, ggd_dims(sizes{j})), ...
+                         num2cell(others), 'UniformOutput', false), ', ');
+  error([fname ':' char(mnemonic)], '%s: %s is %s against %s; %s.', fname, names{k}, ...
+        ggd_dims(sizes{k}), list, char(text));
+end
+sz = [1 1];
+first = find(cellfun(@(d) prod(d) ~= 1, sizes), 1);
+if ~isempty(first)
+  sz = sizes{first};
 end
 end
 

@@ -6,8 +6,6 @@ an array of real numbers, a vector, a real scalar) are written once and every
 message begins with the function's name.
 """
 
-import math
-
 import numpy as np
 
 # dtype kinds taken as real numbers: floating, signed and unsigned integers.  Not
@@ -82,16 +80,8 @@ def real_scalar(obj, refuse):
     return float(t)
 
 
-def all_finite(v):
-    """No NaN or inf in the float64 vector v.  A finite sum says so at the cost of one
-    pass; only when it is not (a NaN, an inf, or an overflow of finite values) is
-    each element looked at."""
-    return math.isfinite(np.add.reduce(v)) or bool(np.isfinite(v).all())
-
-
-def first_bad(ok, name, values, shape):
-    """'name[i] = value' for the first element where the flat mask ok is False, of
-    the flat array values, indexed as in an array of the given shape."""
-    i = int(np.flatnonzero(~ok)[0])
+def element(i, name, values, shape):
+    """'name[i] = value' for the flat index i of the flat array values, indexed as in
+    an array of the given shape."""
     index = ", ".join(str(int(k)) for k in np.unravel_index(i, shape)) if len(shape) else ""
     return f"{name}[{index}] = {float(values[i])!r}" if index else f"{name} = {float(values[i])!r}"

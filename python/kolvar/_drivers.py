@@ -178,7 +178,8 @@ def wkolvar(x, g=None, tol=default_tolerance):
     ------
     ValueError
         `x` or `g` is empty or has more than one dimension longer than 1, `x` has
-        more than 2147483647 elements, or `g` has fewer elements than `x`.
+        more than 2147483647 elements, `g` has fewer elements than `x`, a weight
+        used is NaN or infinite, or the weights used sum to 0 (they weigh nothing).
     TypeError
         `x` or `g` is not an array of real numbers (complex, boolean, string,
         object, None, a masked array), or `tol` is not a real scalar.
@@ -204,11 +205,12 @@ def wkolvar(x, g=None, tol=default_tolerance):
 
     bracketed and refined as in `kolvar`, with the same special cases (the cap
     20, a root below 0.05, zeros, NaN and infinite samples).  A weight 0 takes a
-    finite sample out of the sums (a NaN or infinite one still makes them NaN).
-    Integer weights give the fit of the data with each sample repeated that
-    often, up to rounding.  The weights are used as given, as by the module: a
-    negative one enters the sums with its sign, and the result is then no
-    maximum-likelihood fit (`fit` refuses negative and non-finite weights).
+    finite sample out of the sums.  Integer weights give the fit of the data with
+    each sample repeated that often, up to rounding.  Finite weights are used as
+    given, as by the module: a negative one enters the sums with its sign, and
+    the result is then no maximum-likelihood fit (`fit` refuses negative weights).
+    Weights that are NaN or infinite, or that sum to 0, are refused, as by the
+    command-line fitter (the module answers them with NaN or the cap).
 
     The results are those of the wkolvar module and of the command-line fitter
     (``kolvar -w``) on the same doubles, bit for bit.  The fit releases the GIL.
@@ -234,6 +236,12 @@ def wkolvar(x, g=None, tol=default_tolerance):
         t = _tolerance(tol, _WKOLVAR)
         # The weights after the n-th are neither converted nor read.
         gs = None if g is None else _checks.float64(g, n)
+        if gs is not None:
+            refusal = _core.weights_refusal(gs)
+            if refusal is not None:
+                _, _, text, index = refusal
+                where = "" if index is None else f" ({_checks.element(index, 'g', gs, gs.shape)})"
+                raise ValueError(f"wkolvar: {text}{where}.")
         return _core.wkolvar(_checks.float64(xa), gs, t)
     except MemoryError as e:  # the conversions, the copies or the working arrays
         raise MemoryError(_WKOLVAR["no_memory"]) from e

@@ -10,9 +10,6 @@ import numpy as np
 
 from . import _checks, _core
 
-# The search's constants, as the core defines them.
-_CAP = _core.fit_cap
-_FIRST_TRIAL = _core.fit_first_trial
 # R and beta: the parameters that the information criteria count.
 _PARAMETER_COUNT = 2
 
@@ -29,6 +26,10 @@ class CapWarning(UserWarning):
     estimate."""
 
 
+# The class of each warning of the core's table, by its mnemonic.
+_WARNINGS = {"zeros": ZerosWarning, "cap": CapWarning}
+
+
 def _refuser(function):
     """refuse(error_type, text) for the arguments of function: the text, prefixed
     with the function's name, as a sentence."""
@@ -38,13 +39,20 @@ def _refuser(function):
 def _scale(R, beta):
     """beta**(-1/R) for R > 0, the scale of scipy.stats.gennorm: 0 for beta = inf,
     inf for beta = 0."""
-    return beta ** (-1.0 / R) if beta != 0 else math.inf
+    if beta == 0:
+        return math.inf
+    try:
+        return beta ** (-1.0 / R)
+    except OverflowError:  # beyond the doubles: Python's pow raises where numpy's would warn
+        return math.inf
 
 
-def _observations(function, x, weights, censored, resolution, finite):
-    """(x, freq, censored, delta) as _core takes them, each array a float64 vector
-    (freq and censored None when absent), from the arguments of fit or nll; with
-    finite, x must hold no NaN or inf."""
+def _observations(function, x, weights, censored, resolution):
+    """The arguments of fit or nll as _core takes them, converted but not yet judged
+    (the core decides every rule): x, weights and censored as float64 vectors in
+    row order with their shapes (None and () where absent), and the resolution as a
+    float or None.  Also the arrays as given, by the names of _core's slots, for the
+    message of a refusal."""
     refuse = _refuser(function)
 
     def real_array(obj, name, kinds=_checks.REAL_KINDS, what="an array of real numbers"):
@@ -52,51 +60,42 @@ def _observations(function, x, weights, censored, resolution, finite):
                              kinds)
 
     xa = real_array(x, "x")
-    if xa.size == 0:
-        raise refuse(ValueError, "x is empty")
-    if xa.size > _core.max_samples:
-        raise refuse(ValueError, f"x has more than {_core.max_samples} elements")
-    xs = _checks.float64(xa)
-    if finite and not _checks.all_finite(xs):
-        bad = _checks.first_bad(np.isfinite(xs), "x", xs, xa.shape)
-        raise refuse(ValueError, f"x holds NaN or inf ({bad}); leave them out, e.g. "
-                                 "x[np.isfinite(x)]")
-
-    def same_shape(a, name):
-        if a.shape != xa.shape:
-            raise refuse(ValueError, f"{name} must have the shape of x, {xa.shape}, not {a.shape}")
-
-    freq = None
-    if weights is not None:
-        wa = real_array(weights, "weights")
-        same_shape(wa, "weights")
-        freq = _checks.float64(wa)
-        if not (freq.min() >= 0 and _checks.all_finite(freq)):  # a NaN fails the first
-            ok = (freq >= 0) & (freq < np.inf)
-            bad = _checks.first_bad(ok, "weights", freq, xa.shape)
-            raise refuse(ValueError, f"weights must be non-negative and finite ({bad})")
-
-    marks = None
-    if censored is not None:
-        what = "an array of booleans or 0/1 values"
-        ca = real_array(censored, "censored", "b" + _checks.REAL_KINDS, what)
-        same_shape(ca, "censored")
-        if ca.dtype.kind != "b":
-            ok = ((ca == 0) | (ca == 1)).reshape(-1)
-            if not ok.all():
-                bad = _checks.first_bad(ok, "censored", _checks.float64(ca), xa.shape)
-                raise refuse(ValueError, f"censored must be booleans or 0/1 values ({bad})")
-        # Nothing censored is the plain fit.
-        if ca.any():
-            marks = _checks.float64(ca.astype(np.float64, copy=False))
-
-    delta = 0.0
+    given = {"x": xa}
+    too_many = _core.count_refusal(xa.size)
+    if too_many is not None:
+        raise _refusal(function, too_many, given)
+    args = [_checks.float64(xa), xa.shape]
+    for name, obj, kinds, what in (
+            ("weights", weights, _checks.REAL_KINDS, "an array of real numbers"),
+            ("censored", censored, "b" + _checks.REAL_KINDS, "an array of booleans or 0/1 values")):
+        if obj is None:
+            args += [None, ()]
+            continue
+        a = real_array(obj, name, kinds, what)
+        given[name] = a
+        args += [_checks.float64(a.astype(np.float64, copy=False) if a.dtype.kind == "b" else a),
+                 a.shape]
+    delta = None
     if resolution is not None:
         rule = "resolution must be a positive finite number (None for exact values), not"
         delta = _checks.real_scalar(resolution, lambda kind, d: refuse(kind, f"{rule} {d}"))
-        if not 0 < delta < np.inf:
-            raise refuse(ValueError, f"{rule} {delta!r}")
-    return xs, freq, marks, delta
+    given["resolution"] = delta
+    return args + [delta], given
+
+
+def _refusal(function, refusal, given):
+    """The ValueError of the core's refusal (mnemonic, argument, sentence, index) of
+    the arrays given: the offending element by its index in the array's shape."""
+    _, name, text, index = refusal
+    where = ""
+    if index is not None:
+        a = given[name]
+        where = f" ({_checks.element(index, name, a.reshape(-1), a.shape)})"
+    elif name in ("resolution", "alpha"):
+        where = f" ({name} = {given[name]!r})"
+    elif name in ("weights", "censored") and given[name].shape != given["x"].shape:
+        where = f" ({name} of shape {given[name].shape}, x of shape {given['x'].shape})"
+    return _refuser(function)(ValueError, text + where)
 
 
 class FitResult:
@@ -234,11 +233,14 @@ def fit(x, weights=None, *, censored=None, resolution=None, alpha=0.05):
         number.
     ValueError
         `x` is empty, has more than 2147483647 elements or holds NaN or inf;
-        `weights` or `censored` does not have the shape of `x`; a weight is
-        negative or not finite; a censoring mark is not 0 or 1; `resolution` is
-        not positive and finite; `alpha` is not between 0 and 1; or there is
-        nothing to fit: every weight 0, every sample 0, every sample in the cell
-        of 0 at this resolution, or every observation censored.
+        `censored` or `weights` does not have the shape of `x`; a censoring
+        mark is not 0 or 1; a weight is negative or not finite, or every weight
+        is 0; `resolution` is not positive and finite; `alpha` is not between 0
+        and 1; or there is nothing to fit: every sample of positive weight 0 or
+        in the cell of 0 at this resolution, or every observation censored.
+        The first of these, in this order, is the one reported, with the
+        offending element (the rules and words are the core's, shared with
+        Octave's ggdfit and the command-line fitter).
     MemoryError
         The working memory cannot be had.
 
@@ -286,33 +288,18 @@ def fit(x, weights=None, *, censored=None, resolution=None, alpha=0.05):
     """
     refuse = _refuser("fit")
     try:
-        xs, freq, marks, delta = _observations("fit", x, weights, censored, resolution, True)
+        args, given = _observations("fit", x, weights, censored, resolution)
         rule = "alpha must be a number between 0 and 1, not"
         a = _checks.real_scalar(alpha, lambda kind, d: refuse(kind, f"{rule} {d}"))
-        if not 0 < a < 1:
-            raise refuse(ValueError, f"{rule} {a!r}")
-        R, beta, value, cov, ci, count, status = _core.fit(xs, freq, marks, delta, a)
+        given["alpha"] = a
+        refusal, R, beta, value, cov, ci, count, status, warning = _core.fit(*args, a)
     except MemoryError as e:
         raise MemoryError("kolvar.fit: not enough memory for the working arrays.") from e
-    if status == "nothing":
-        raise refuse(ValueError, "nothing to fit: no observation of positive weight is an "
-                                 "exact value other than 0 or a cell clear of 0 (every "
-                                 "weight 0, every sample 0, every sample in the cell of 0 "
-                                 "at this resolution, or every one censored)")
-    if status == "zeros":
-        zeros = (xs == 0) if marks is None else (xs == 0) & (marks == 0)
-        count_zeros = np.count_nonzero(zeros) if freq is None else freq[zeros].sum()
-        warnings.warn(f"kolvar.fit: {count_zeros:.10g} exact zeros drove R towards 0 (R = {R:.3g}, "
-                      f"below the first trial exponent {_FIRST_TRIAL:g}): a point mass at 0 has "
-                      "no density. Rounded or quantized data need the step of their grid: "
-                      "fit(x, resolution=step).", ZerosWarning, stacklevel=2)
-    elif status == "cap":
-        warnings.warn(f"kolvar.fit: the likelihood has no maximum below the cap R = {_CAP:g} of "
-                      "the search: the data are flatter than any exponential-power density "
-                      f"(evenly spread or bounded data, or very few), and R = {_CAP:g} is the "
-                      "cap, not an estimate. Data on a coarse grid need its step, "
-                      "fit(x, resolution=step); bounded data (uniform-like) need another "
-                      "family.", CapWarning, stacklevel=2)
+    if refusal is not None:
+        raise _refusal("fit", refusal, given)
+    if warning is not None:
+        mnemonic, text = warning
+        warnings.warn(f"kolvar.fit: {text}.", _WARNINGS.get(mnemonic, UserWarning), stacklevel=2)
     return FitResult(R=R, beta=beta, scale=_scale(R, beta), ci=_frozen(ci), cov=_frozen(cov),
                      nll=value, n=count, status=status, alpha=a)
 
@@ -326,8 +313,8 @@ def nll(params, x, weights=None, *, censored=None, resolution=None):
     params : array_like
         ``(R, beta)``: two real numbers.
     x, weights, censored, resolution
-        The observations, as for `fit` (here `x` may hold inf or NaN, which the
-        likelihood answers in IEEE values).
+        The observations, as for `fit` (here `x` may be empty, nll 0, or hold
+        inf or NaN, which the likelihood answers in IEEE values).
 
     Returns
     -------
@@ -342,7 +329,8 @@ def nll(params, x, weights=None, *, censored=None, resolution=None):
     Raises
     ------
     TypeError, ValueError
-        As for `fit`, and `params` is not two real numbers.
+        As for `fit` (empty or non-finite `x`, `alpha` and nothing to fit
+        aside), and `params` is not two real numbers.
     MemoryError
         The working memory cannot be had.
 
@@ -371,10 +359,12 @@ def nll(params, x, weights=None, *, censored=None, resolution=None):
         raise refuse(ValueError, f"params must be {what}, not of shape {p.shape}")
     R, beta = (float(v) for v in p.reshape(-1))
     try:
-        xs, freq, marks, delta = _observations("nll", x, weights, censored, resolution, False)
-        value, cov = _core.likelihood(xs, freq, marks, delta, R, beta)
+        args, given = _observations("nll", x, weights, censored, resolution)
+        refusal, value, cov = _core.likelihood(*args, R, beta)
     except MemoryError as e:
         raise MemoryError("kolvar.nll: not enough memory for the working arrays.") from e
+    if refusal is not None:
+        raise _refusal("nll", refusal, given)
     return value, cov
 
 

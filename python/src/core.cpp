@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <stdexcept>
@@ -23,9 +24,9 @@
 #include <vector>
 
 #include "estimator/drivers.hpp"
+#include "model/checks.hpp"
 #include "model/distribution.hpp"
 #include "model/draw.hpp"
-#include "model/likelihood.hpp"
 #include "gateways/messages.hpp"
 #include "numerics/fp_environment.hpp"
 
@@ -33,7 +34,6 @@ namespace py = pybind11;
 
 namespace {
 
-using kolvar_model::Observations;
 
 // Exactly the arrays the core can read in place; pybind11 refuses any other (the
 // arguments are declared noconvert below).
@@ -112,22 +112,45 @@ py::tuple fit_weighted(const Vector& x, const Optional& g, double tol) {
     return py::make_tuple(R, beta);
 }
 
-// The observations x with their optional frequencies and censoring marks (each of
-// x's size) on the grid of step delta (0: exact values).
-Observations observations(const Vector& x, const Optional& freq, const Optional& censored,
-                          double delta) {
-    sample_count(x);
-    for (const Optional* a : {&freq, &censored})
-        if (*a && (*a)->size() != x.size())
-            throw std::length_error("kolvar._core: arrays of different sizes");
-    Observations obs;
-    obs.x = x.data();
-    obs.freq = freq ? freq->data() : nullptr;
-    obs.censored = censored ? censored->data() : nullptr;
-    obs.n = static_cast<std::size_t>(x.size());
-    obs.delta = delta;
-    return obs;
+// The extents of an array as Python gives them (a.shape).
+std::vector<std::int64_t> extents(const py::tuple& shape) {
+    std::vector<std::int64_t> d;
+    for (const py::handle& e : shape) d.push_back(e.cast<std::int64_t>());
+    return d;
 }
+
+// The arguments of fit and nll: x with its optional frequencies and censoring marks,
+// each with the shape of the array it came from, and the resolution (None: exact
+// values).  The shapes are the core's to compare: an array is read only where its
+// shape is that of x, and then for x's count of elements.
+struct Given {
+    std::vector<std::int64_t> x_shape, freq_shape, marks_shape;
+    kolvar_model::Arguments a;
+
+    Given(const Vector& x, const py::tuple& x_dims, const Optional& freq, const py::tuple& freq_dims,
+          const Optional& censored, const py::tuple& marks_dims, std::optional<double> resolution)
+        : x_shape(extents(x_dims)), freq_shape(extents(freq_dims)), marks_shape(extents(marks_dims)) {
+        // Each array holds the elements its shape counts, so that the core, which reads
+        // an array of x's shape for x's count, reads none past its end.
+        const auto count = [](const std::vector<std::int64_t>& shape) {
+            std::int64_t c = 1;
+            for (const std::int64_t e : shape) c *= e;
+            return c;
+        };
+        if (count(x_shape) != x.size() || (freq && count(freq_shape) != freq->size()) ||
+            (censored && count(marks_shape) != censored->size()))
+            throw std::length_error("kolvar._core: an array is not of its shape");
+        a.obs.x = x.data();
+        a.obs.freq = freq ? freq->data() : nullptr;
+        a.obs.censored = censored ? censored->data() : nullptr;
+        a.obs.n = static_cast<std::size_t>(x.size());
+        a.obs.delta = resolution.value_or(0);
+        a.resolution_given = resolution.has_value();
+        a.x_extents = {x_shape.data(), x_shape.size()};
+        a.freq_extents = {freq_shape.data(), freq_shape.size()};
+        a.marks_extents = {marks_shape.data(), marks_shape.size()};
+    }
+};
 
 py::array_t<double> matrix(const double (&m)[2][2]) {
     py::array_t<double> a({2, 2});
@@ -148,32 +171,77 @@ const char* status_name(kolvar_model::FitStatus s) {
     return "unknown";
 }
 
-// (nll, avar) at (R, beta).
-py::tuple likelihood(const Vector& x, const Optional& freq, const Optional& censored,
-                     double delta, double R, double beta) {
-    const Observations obs = observations(x, freq, censored, delta);
-    kolvar_model::Likelihood l;
-    {
-        py::gil_scoped_release unlocked;
-        const kolvar_numerics::IeeeEnvironment ieee;
-        l = kolvar_model::ggd_likelihood(obs, R, beta);
+// The name by which Python calls the argument of a slot's rules.
+const char* slot_name(kolvar_model::Slot s) {
+    switch (s) {
+        case kolvar_model::Slot::x: return "x";
+        case kolvar_model::Slot::marks: return "censored";
+        case kolvar_model::Slot::weights: return "weights";
+        case kolvar_model::Slot::resolution: return "resolution";
+        case kolvar_model::Slot::alpha: return "alpha";
+        default: return "";
     }
-    return py::make_tuple(l.nll, matrix(l.avar));
 }
 
-// (R, beta, nll, avar, ci, count, status name).
-py::tuple fit(const Vector& x, const Optional& freq, const Optional& censored, double delta,
-              double alpha) {
-    const Observations obs = observations(x, freq, censored, delta);
-    kolvar_model::Estimate e;
+// None for a call the core takes, else (mnemonic, argument, sentence, index of the
+// offending element or None).
+py::object refusal(const kolvar_model::Verdict& v) {
+    if (v.rule == kolvar_model::Rule::ok) return py::none();
+    const kolvar_model::Words& w = kolvar_model::refusal_words[static_cast<int>(v.rule)];
+    const py::object index =
+        v.index == kolvar_model::no_element ? py::object(py::none()) : py::int_(v.index);
+    return py::make_tuple(w.mnemonic, slot_name(w.slot), w.text, index);
+}
+
+// (refusal, nll, avar) at (R, beta).
+py::tuple likelihood(const Vector& x, const py::tuple& x_shape, const Optional& freq,
+                     const py::tuple& freq_shape, const Optional& censored,
+                     const py::tuple& censored_shape, std::optional<double> resolution, double R,
+                     double beta) {
+    const Given given(x, x_shape, freq, freq_shape, censored, censored_shape, resolution);
+    kolvar_model::LikelihoodReport r;
     {
         py::gil_scoped_release unlocked;
         const kolvar_numerics::IeeeEnvironment ieee;
-        e = kolvar_model::ggd_fit(obs, alpha);
+        r = kolvar_model::checked_likelihood(given.a, R, beta);
     }
-    return py::make_tuple(e.R, e.beta, e.nll, matrix(e.avar), matrix(e.ci), e.count,
-                          status_name(e.status));
+    return py::make_tuple(refusal(r.verdict), r.likelihood.nll, matrix(r.likelihood.avar));
 }
+
+// (refusal, R, beta, nll, avar, ci, count, status name, warning) with warning None
+// or (mnemonic, text).
+py::tuple fit(const Vector& x, const py::tuple& x_shape, const Optional& freq,
+              const py::tuple& freq_shape, const Optional& censored, const py::tuple& censored_shape,
+              std::optional<double> resolution, double alpha) {
+    const Given given(x, x_shape, freq, freq_shape, censored, censored_shape, resolution);
+    kolvar_model::FitReport r;
+    {
+        py::gil_scoped_release unlocked;
+        const kolvar_numerics::IeeeEnvironment ieee;
+        r = kolvar_model::checked_fit(given.a, alpha);
+    }
+    const kolvar_model::Estimate& e = r.estimate;
+    py::object warning = py::none();
+    if (r.warning != kolvar_model::Warning::none)
+        warning = py::make_tuple(kolvar_model::warning_rows[static_cast<int>(r.warning)].mnemonic,
+                                 kolvar_model::warning_text(r.warning, e));
+    return py::make_tuple(refusal(r.verdict), e.R, e.beta, e.nll, matrix(e.avar), matrix(e.ci),
+                          e.count, status_name(e.status), warning);
+}
+
+// The refusal of the weights g of the plain weighted fit, or None.
+py::object weights_refusal(const Vector& g) {
+    kolvar_model::Verdict v;
+    {
+        const kolvar_numerics::IeeeEnvironment ieee;
+        v = kolvar_model::check_weights(g.data(), static_cast<std::size_t>(g.size()));
+    }
+    return refusal(v);
+}
+
+// The refusal of n observations for their count alone, or None: asked before the
+// observations are converted, which for a broadcast array would fill memory first.
+py::object count_refusal(std::size_t n) { return refusal(kolvar_model::check_count(n)); }
 
 // A module's messages by the names of their slots; None for a slot the module
 // does not have.
@@ -335,10 +403,14 @@ PYBIND11_MODULE(_core, m) {
     m.def("kolvar", &fit_unweighted, py::arg("x").noconvert(), py::arg("tol"));
     m.def("wkolvar", &fit_weighted, py::arg("x").noconvert(), py::arg("g").noconvert(),
           py::arg("tol"));
-    m.def("likelihood", &likelihood, py::arg("x").noconvert(), py::arg("freq").noconvert(),
-          py::arg("censored").noconvert(), py::arg("delta"), py::arg("R"), py::arg("beta"));
-    m.def("fit", &fit, py::arg("x").noconvert(), py::arg("freq").noconvert(),
-          py::arg("censored").noconvert(), py::arg("delta"), py::arg("alpha"));
+    m.def("likelihood", &likelihood, py::arg("x").noconvert(), py::arg("x_shape"),
+          py::arg("freq").noconvert(), py::arg("freq_shape"), py::arg("censored").noconvert(),
+          py::arg("censored_shape"), py::arg("resolution"), py::arg("R"), py::arg("beta"));
+    m.def("fit", &fit, py::arg("x").noconvert(), py::arg("x_shape"), py::arg("freq").noconvert(),
+          py::arg("freq_shape"), py::arg("censored").noconvert(), py::arg("censored_shape"),
+          py::arg("resolution"), py::arg("alpha"));
+    m.def("weights_refusal", &weights_refusal, py::arg("g").noconvert());
+    m.def("count_refusal", &count_refusal, py::arg("n"));
 
     // The distribution functions, on float64 arrays of 1 or n elements each.
     const auto point_args = [](const char* first) {

@@ -322,7 +322,13 @@ TEST_F(Cli, BadInputIsReportedWithFileLineAndToken) {
     write(dir / "infinite_weight.txt", "1 -inf 1 1\n");
     write(dir / "marks.txt", "0 1 0 2\n");
     write(dir / "nan_sample.txt", "1\n2\nnan\n4\n");
+    write(dir / "nan_weight.txt", "1\nnan\n1\n1\n");
+    write(dir / "marks_rows.txt", "0 0\n0 2\n");
     const char* usage_hint = "Try 'kolvar --help'.\n";
+    const char* resolution_rule =
+        "the resolution must be a positive finite number, the step of the grid (1 for "
+        "integers)\n";
+    const char* alpha_rule = "alpha must be a number between 0 and 1, e.g. 0.05 for 95 % bounds\n";
     // clang-format off
     const struct {
         const char* label;
@@ -350,21 +356,31 @@ TEST_F(Cli, BadInputIsReportedWithFileLineAndToken) {
         {"weights that cancel", {"-w", "cancelling_weights.txt", "four.txt"}, "", 1,
          "kolvar: cancelling_weights.txt: the weights sum to 0, so they weigh nothing\n"},
         {"infinite weight", {"-w", "infinite_weight.txt", "four.txt"}, "", 1,
-         "kolvar: infinite_weight.txt: weight 2 is infinite\n"},
+         "kolvar: infinite_weight.txt:1: weight 2 is -inf; weights must be finite\n"},
         {"negative frequency", {"--alpha", "0.05", "-w", "cancelling_weights.txt", "four.txt"}, "",
-         1, "kolvar: cancelling_weights.txt: weight 2 is negative; with --resolution, --censored "
-            "or --alpha the weights are frequencies, finite and >= 0\n"},
+         1, "kolvar: cancelling_weights.txt:1: weight 2 is -1e+300; frequencies must be finite "
+            "and non-negative\n"},
         {"mark count", {"--censored", "three.txt", "four.txt"}, "", 1,
-         "kolvar: three.txt: 3 censoring marks for 4 samples\n"},
+         "kolvar: three.txt: 3 censoring marks for 4 samples; the censoring marks must have "
+         "the shape of x, one per observation\n"},
         {"bad mark", {"--censored", "marks.txt", "four.txt"}, "", 1,
-         "kolvar: marks.txt: censoring mark 4 is 2; marks are 0 (exact) or 1 (censored)\n"},
+         "kolvar: marks.txt:1: censoring mark 4 is 2; censoring marks are 0 (exact) or 1 "
+         "(censored: the true value lies at or beyond the observation, away from 0); "
+         "frequencies are another argument\n"},
+        {"NaN weight", {"-w", "nan_weight.txt", "four.txt"}, "", 1,
+         "kolvar: nan_weight.txt:2: weight 2 is nan; weights must be finite\n"},
+        {"bad mark on the second line", {"--censored", "marks_rows.txt", "four.txt"}, "", 1,
+         "kolvar: marks_rows.txt:2: censoring mark 4 is 2; censoring marks are 0 (exact) or 1 "
+         "(censored: the true value lies at or beyond the observation, away from 0); "
+         "frequencies are another argument\n"},
         {"NaN sample in a likelihood fit", {"--resolution", "1", "nan_sample.txt"}, "", 1,
-         "kolvar: nan_sample.txt: sample 3 is nan; --resolution, --censored and --alpha need "
-         "finite samples\n"},
+         "kolvar: nan_sample.txt:3: sample 3 is nan; the observations to fit must be finite; "
+         "leave out NaN and Inf\n"},
         {"nothing to fit", {"--alpha", "0.05"}, "0 0 -0", 1,
-         "kolvar: nothing to fit: no sample tells anything of R and beta (every weight is 0, or "
-         "every sample that is not censored is 0 or lies in the cell of 0 at this resolution; "
-         "censored samples alone only bound the tails)\n"},
+         "kolvar: nothing to fit: no observation tells anything of R and beta (every "
+         "observation of non-zero frequency that is not censored is 0 or lies in the cell of 0 "
+         "at this resolution; censored observations alone only bound the tails); give "
+         "observations away from 0 that are not censored, or a smaller resolution\n"},
         {"bad tolerance", {"-t", "abc", "four.txt"}, "", 2,
          std::string("kolvar: bad tolerance: 'abc'\n") + usage_hint},
         {"tolerance with junk", {"-t", "1e-3x", "four.txt"}, "", 2,
@@ -376,15 +392,15 @@ TEST_F(Cli, BadInputIsReportedWithFileLineAndToken) {
         {"weights missing", {"-w"}, "", 2,
          std::string("kolvar: option -w needs an argument\n") + usage_hint},
         {"resolution 0", {"--resolution", "0", "four.txt"}, "", 2,
-         std::string("kolvar: bad resolution: '0' (the grid step, a number > 0)\n") + usage_hint},
+         std::string("kolvar: bad resolution: '0'; ") + resolution_rule + usage_hint},
         {"resolution inf", {"--resolution=inf", "four.txt"}, "", 2,
-         std::string("kolvar: bad resolution: 'inf' (the grid step, a number > 0)\n") + usage_hint},
+         std::string("kolvar: bad resolution: 'inf'; ") + resolution_rule + usage_hint},
         {"resolution missing", {"four.txt", "--resolution"}, "", 2,
          std::string("kolvar: option --resolution needs an argument\n") + usage_hint},
         {"alpha 1", {"--alpha", "1", "four.txt"}, "", 2,
-         std::string("kolvar: bad alpha: '1' (a number between 0 and 1)\n") + usage_hint},
+         std::string("kolvar: bad alpha: '1'; ") + alpha_rule + usage_hint},
         {"alpha nan", {"--alpha=nan", "four.txt"}, "", 2,
-         std::string("kolvar: bad alpha: 'nan' (a number between 0 and 1)\n") + usage_hint},
+         std::string("kolvar: bad alpha: 'nan'; ") + alpha_rule + usage_hint},
         {"tolerance with a likelihood fit", {"-t", "1e-9", "--alpha", "0.05", "four.txt"}, "", 2,
          std::string("kolvar: -t applies to the plain fit, not with --resolution, --censored or "
                      "--alpha\n") + usage_hint},
@@ -624,9 +640,9 @@ TEST_F(Cli, LikelihoodFitGivesTheCoresNumbers) {
     expect_same_fit({with_bounds[0], with_bounds[1]}, plain);
 }
 
-// A likelihood fit that ends at the cap, or that exact zeros drive towards R = 0, is
-// still a result (status 0) with a warning on standard error.
-TEST_F(Cli, LikelihoodFitWarnsOfTheCapAndOfZeros) {
+// A fit that ends at the cap, or that exact zeros drive towards R = 0, is still a
+// result (status 0) with a warning on standard error, with --alpha or without.
+TEST_F(Cli, FitsWarnOfTheCapAndOfZeros) {
     std::vector<double> uniform(2001);
     for (int i = 0; i <= 2000; ++i) uniform[i] = -1 + i / 1000.0;
     std::vector<double> rounded(samples->begin(), samples->begin() + 5000);
@@ -636,12 +652,19 @@ TEST_F(Cli, LikelihoodFitWarnsOfTheCapAndOfZeros) {
     write(dir / "uniform.txt", as_text(uniform));
     write(dir / "rounded.txt", as_text(rounded));
 
+    const std::string cap_warning =
+        "kolvar: warning: the likelihood has no maximum below the cap R = 20 of the search: "
+        "the data are flatter than any exponential-power density (evenly spread or bounded "
+        "data, or very few); clipped samples need their censoring marks, data on a coarse grid "
+        "its step as the resolution, and data on a bounded range another distribution\n";
     const Result cap = run({"--alpha", "0.05", "uniform.txt"});
     EXPECT_EQ(parse_lines(cap, true).at(0), 20);
-    EXPECT_EQ(cap.err,
-              "kolvar: warning: the likelihood has no maximum below the cap R = 20 of the search: "
-              "the data are flatter than any exponential-power density; clipped samples must be "
-              "marked with --censored\n");
+    EXPECT_EQ(cap.err, cap_warning);
+    const Result plain_cap = run({"uniform.txt"});
+    EXPECT_EQ(plain_cap.status, 0);
+    EXPECT_EQ(plain_cap.err, cap_warning);
+    const std::vector<double> plain_cap_fit = parse_lines(plain_cap, false);
+    expect_same_fit({plain_cap_fit.at(0), plain_cap_fit.at(1)}, direct(uniform));
 
     const Result collapsed = run({"--alpha", "0.05", "rounded.txt"});
     const double R = parse_lines(collapsed, true).at(0);
@@ -651,12 +674,16 @@ TEST_F(Cli, LikelihoodFitWarnsOfTheCapAndOfZeros) {
         collapsed.err, m,
         std::regex("kolvar: warning: (\\S+) exact zeros drove R towards 0 \\(R = (\\S+), below the "
                    "smallest trial exponent 0\\.05\\): a point mass at 0 has no density; "
-                   "quantized data need their grid step, --resolution DELTA\n")))
+                   "quantized data need the step of their grid as the resolution\n")))
         << collapsed.err;
     EXPECT_EQ(std::stod(m[1]), zeros);
-    EXPECT_TRUE(same_double(std::stod(m[2]), R)) << m[2];
-    // The plain fit of the same data says nothing and prints its two lines.
-    expect_same_fit(parse_output(run({"rounded.txt"})), direct(rounded));
+    EXPECT_NEAR(std::stod(m[2]), R, 1e-5 * R) << m[2];  // R to 6 digits
+    // The plain fit of the same data prints its two lines and the same warning.
+    const Result plain = run({"rounded.txt"});
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(plain.err, collapsed.err);
+    const std::vector<double> plain_fit = parse_lines(plain, false);
+    expect_same_fit({plain_fit.at(0), plain_fit.at(1)}, direct(rounded));
 }
 
 // The committed example data sets come from their generator, and fit as they should.

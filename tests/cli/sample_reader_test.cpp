@@ -303,6 +303,24 @@ TEST(SampleParser, ChunkBoundariesAnywhere) {
     }
 }
 
+// The line of each number, wherever the chunks cut the text: runs of one number a
+// line, several on a line, blank and comment lines between them.
+TEST(SampleParser, LinesOfTheNumbers) {
+    const std::string text = "# head\n1\n2\n3\n\n4 5,6\n7 # note\n#\n8\n9\n10 11\n";
+    const std::vector<std::size_t> want = {2, 3, 4, 6, 6, 6, 7, 9, 10, 11, 11};
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+        kolvar_cli::SampleParser p("data.txt", "samples");
+        p.feed(std::string_view(text).substr(0, cut));
+        p.feed(std::string_view(text).substr(cut));
+        const kolvar_cli::Numbers n = p.finish_with_lines();
+        ASSERT_EQ(n.values.size(), want.size());
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            EXPECT_EQ(n.values[i], static_cast<double>(i + 1)) << "cut at " << cut;
+            EXPECT_EQ(n.lines.line_of(i), want[i]) << "number " << i << ", cut at " << cut;
+        }
+    }
+}
+
 // A UTF-8 byte-order mark at the very start is skipped, wherever the chunks cut it;
 // anywhere else, or broken off, its bytes are text and show in the message.
 TEST(SampleParser, ByteOrderMarkAtTheStartIsSkipped) {

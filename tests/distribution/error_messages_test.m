@@ -60,7 +60,7 @@ for f = {'ggdpdf', 'ggdcdf', 'ggdinv'}
   calls(end + 1, :) = {name, {}, [name ':Usage']};
   calls(end + 1, :) = {name, {0.5, 2}, [name ':Usage']};
 end
-for tail = {'up', 3, {'upper', 'lower'}, '', [], @sin}
+for tail = {'up', 3, {'upper', 'lower'}, {'upper'}, {'lower'}, '', [], @sin}
   calls(end + 1, :) = {'ggdcdf', {1, 2, 1, tail{1}}, 'ggdcdf:BadTail'};
 end
 for j = 1:numel(odd)

@@ -8,16 +8,16 @@ if isempty(d) || ~exist(fullfile(d, 'ggdcore.mex'), 'file')
 end
 addpath(d);
 
-op = 'ggdcore: the first argument must be an operation code 0 to 8.';
+op = 'ggdcore: the first argument must be an operation code 0 to 10.';
 arity = 'ggdcore: wrong number of arguments for the operation.';
 outputs = 'ggdcore: too many outputs for the operation.';
 arrays = 'ggdcore: the arguments must be real double arrays.';
 sizes = 'ggdcore: the non-scalar arguments must have the same number of elements.';
 params = 'ggdcore: params must be a real double array [R beta].';
-xvec = 'ggdcore: x must be a real double vector.';
-cens = 'ggdcore: censoring must be [] or a real double array of numel(x) elements.';
-freq = 'ggdcore: freq must be [] or a real double array of numel(x) elements.';
-delta = 'ggdcore: delta must be a real double scalar.';
+xvec = 'ggdcore: x must be a real double array.';
+cens = 'ggdcore: censoring must be a real double array.';
+freq = 'ggdcore: freq must be a real double array.';
+delta = 'ggdcore: delta must be [] or a real double scalar.';
 alpha = 'ggdcore: alpha must be a real double scalar.';
 dims = 'ggdcore: m and n must be real double scalars holding whole numbers from 0 to 2^53.';
 parameters = 'ggdcore: R and beta must be positive finite real double arrays of 1 or m*n elements.';
@@ -27,7 +27,8 @@ x = [-1.5; 0.25; 2];
 % label, results asked for, arguments, message
 refused = {
   'no argument',            1, {},                                  op
-  'op 9',                   1, {9},                                 op
+  'op 11',                  1, {11},                                op
+  'op 9, no facts',         1, {9, 0, 1},                           arity
   'op 1.5',                 1, {1.5},                               op
   'op as text',             1, {'1', 1, 1, 1},                      op
   'op single',              1, {single(1), 1, 1, 1},                op
@@ -38,8 +39,8 @@ refused = {
   'op 7 with four',         1, {7, 1, 1, 3},                        arity
   'op 7 with six',          1, {7, 1, 1, 3, 1, 1},                  arity
   'op 1, two results',      2, {1, x, 1, 1},                        outputs
-  'op 5, three results',    3, {5, [1 1], x, [], [], 0},            outputs
-  'op 6, six results',      6, {6, x, [], [], 0, 0.05},             outputs
+  'op 5, four results',     4, {5, [1 1], x, [], [], 0},            outputs
+  'op 6, eight results',    8, {6, x, [], [], 0, 0.05},             outputs
   'op 7, three results',    3, {7, 1, 1, 3, 1},                     outputs
   'm negative',             1, {7, 1, 1, -1, 1},                    dims
   'm 2.5',                  1, {7, 1, 1, 2.5, 1},                   dims
@@ -69,12 +70,9 @@ refused = {
   'op 8, single beta',      1, {8, 1, single(1)},                   arrays
   'params of 3',            1, {5, [1 1 1], x, [], [], 0},          params
   'params single',          1, {5, single([1 1]), x, [], [], 0},    params
-  'x a matrix',             1, {5, [1 1], ones(2), [], [], 0},      xvec
   'x int8, fit',            1, {6, int8(x), [], [], 0, 0.05},       xvec
-  'censoring short',        1, {5, [1 1], x, [0 1], [], 0},         cens
   'censoring logical',      1, {6, x, x > 0, [], 0, 0.05},          cens
-  'freq long',              1, {5, [1 1], x, [], ones(4, 1), 0},    freq
-  'delta empty',            1, {5, [1 1], x, [], [], []},           delta
+  'freq logical',           1, {5, [1 1], x, [], x > 0, 0},         freq
   'delta of 2',             1, {6, x, [], [], [0 0], 0.05},         delta
   'alpha text',             1, {6, x, [], [], 0, 'a'},              alpha
 };
@@ -127,9 +125,25 @@ check(rel(ggdcore(4, quantile(:, 1), quantile(:, 2), quantile(:, 3)), quantile(:
 % The likelihood and the fit: results of the documented shapes.
 [nlogL, avar] = ggdcore(5, [2 1], x, [], [], 0);
 check(isscalar(nlogL) && isequal(size(avar), [2 2]), 'shapes of op 5');
-[phat, pci, status, nlogL, avar] = ggdcore(6, x, [0; 0; 1], [1; 2; 1], 0, 0.05);
+[phat, pci, status, nlogL, avar, counts, verdict] = ggdcore(6, x, [0; 0; 1], [1; 2; 1], [], 0.05);
 check(isequal(size(phat), [1 2]) && isequal(size(pci), [2 2]) && isscalar(status) && ...
       isscalar(nlogL) && isequal(size(avar), [2 2]), 'shapes of op 6');
+% the core's counts and verdicts: the kinds' frequencies; a rule with its element from 1
+check(isequal(counts, [0 1 0]) && isequal(verdict, [0 0 0]), 'counts and verdict of op 6');
+[~, ~, ~, ~, ~, counts] = ggdcore(6, [0; 1; 2; 0], [0; 0; 0; 1], [2; 1; 1; 5], [], 0.05);
+check(isequal(counts, [2 5 0]), 'exact zeros, not the censored one');
+[~, ~, verdict] = ggdcore(5, [2 1], x, [0; 3; 0], [], []);
+check(isequal(verdict, [5 2]), 'a bad mark, the second element');
+[~, ~, ~, ~, ~, ~, verdict] = ggdcore(6, x, [0 0 0], [], [], 0.05);
+check(verdict(1) == 4 && verdict(2) == 0, 'marks of another shape');
+[mnemonic, text, slot] = ggdcore(9, 0, 5, []);
+check(strcmp(char(mnemonic), 'BadCensoring') && slot == 2 && ...
+      strncmp(char(text), 'censoring marks are 0 (exact) or 1', 34), 'words of a refusal');
+[mnemonic, text] = ggdcore(9, 1, 2, [0.01 7]);
+check(strcmp(char(mnemonic), 'zeros') && strncmp(char(text), '7 exact zeros drove R', 21), ...
+      'words of a warning');
+check(isequal(ggdcore(10, [2 3], [1 1], [2 3]), [0 0]), 'sizes that agree');
+check(isequal(ggdcore(10, [2 3], [1 1], [3 2]), [13 3]), 'sizes that differ');
 
 if ~isempty(problems)
   error('ggdcore refused calls wrongly:\n  %s', strjoin(problems, sprintf('\n  ')));

@@ -39,7 +39,7 @@ refused = {
   'ggdfit',  'BadResolution', @() ggdfit(x, 'Resolution', Inf)
   'ggdfit',  'BadResolution', @() ggdfit(x, 'Resolution', [1 2])
   'ggdfit',  'NothingToFit',  @() ggdfit(zeros(50, 1))
-  'ggdfit',  'NothingToFit',  @() ggdfit(x, [], [], zeros(n, 1))
+  'ggdfit',  'BadFreq',       @() ggdfit(x, [], [], zeros(n, 1))
   'ggdfit',  'NothingToFit',  @() ggdfit(x / 1e3, 'Resolution', 1)
   'ggdlike', 'Usage',         @() ggdlike()
   'ggdlike', 'Usage',         @() ggdlike([2 0.5])

@@ -6,11 +6,13 @@ changed."""
 import array
 import subprocess
 import sys
+import warnings
 
 import numpy as np
 import pytest
 from conftest import assert_same_fit
 
+import kolvar
 from kolvar import fit, nll
 
 rng = np.random.default_rng(8)
@@ -80,8 +82,6 @@ STRIDE_0 = np.broadcast_to(1.0, (2**31,))
 # label, keyword arguments (x first), exception type, message after the prefix.
 # Each is refused by fit and by nll, with its prefix, unless marked fit only.
 REFUSED = [
-    ("x empty", {"x": []}, ValueError, "x is empty"),
-    ("x 0 x 3", {"x": np.empty((0, 3))}, ValueError, "x is empty"),
     ("x None", {"x": None}, TypeError, "x must be an array of real numbers"),
     ("x string", {"x": "1 2"}, TypeError, "x must be an array of real numbers"),
     ("x complex", {"x": x64 + 1j}, TypeError, "x must be an array of real numbers"),
@@ -91,38 +91,41 @@ REFUSED = [
     ("x masked", {"x": np.ma.masked_equal([1.0, -999.0, 2.0], -999.0)}, TypeError,
      r"x must be .*masked array; .*x\.compressed\(\)"),
     ("x masked_all", {"x": np.ma.masked_all(5)}, TypeError, "x must be .*masked array"),
-    ("x 2**31 elements", {"x": STRIDE_0}, ValueError, "x has more than 2147483647 elements"),
+    ("x 2**31 elements", {"x": STRIDE_0}, ValueError, "more than 2147483647 observations"),
     ("weights of another shape", {"x": x64, "weights": w64[:-1]}, ValueError,
-     r"weights must have the shape of x, \(120,\), not \(119,\)"),
+     r"the frequencies must have the shape of x, one per observation \(weights of shape "
+     r"\(119,\), x of shape \(120,\)\)"),
     ("weights a column", {"x": x64, "weights": w64.reshape(-1, 1)}, ValueError,
-     "weights must have the shape of x"),
+     "the frequencies must have the shape of x"),
     ("weights negative", {"x": x64, "weights": np.r_[w64[:5], -1.0, w64[6:]]}, ValueError,
-     r"weights must be non-negative and finite \(weights\[5\] = -1\.0\)"),
+     r"frequencies must be finite and non-negative \(weights\[5\] = -1\.0\)"),
     ("weights NaN", {"x": x64, "weights": np.r_[np.nan, w64[1:]]}, ValueError,
-     r"weights must be non-negative and finite \(weights\[0\] = nan\)"),
+     r"frequencies must be finite and non-negative \(weights\[0\] = nan\)"),
     ("weights inf", {"x": x64.reshape(12, 10), "weights": np.r_[w64[:13], np.inf, w64[14:]].reshape(12, 10)},
-     ValueError, r"weights must be non-negative and finite \(weights\[1, 3\] = inf\)"),
+     ValueError, r"frequencies must be finite and non-negative \(weights\[1, 3\] = inf\)"),
+    ("weights all 0", {"x": x64, "weights": 0 * w64}, ValueError,
+     "the weights sum to 0, so they weigh nothing"),
     ("weights booleans", {"x": x64, "weights": w64 > 1}, TypeError, "weights must be an array of real"),
     ("weights complex", {"x": x64, "weights": w64 + 0j}, TypeError, "weights must be an array of real"),
     ("weights masked", {"x": x64, "weights": np.ma.masked_less(w64, 0.6)}, TypeError,
      r"weights must be .*masked array; .*weights\.compressed\(\)"),
     ("censored of another shape", {"x": x64, "censored": c64[1:]}, ValueError,
-     "censored must have the shape of x"),
+     "the censoring marks must have the shape of x"),
     ("censored 2", {"x": x64, "censored": np.r_[2, np.zeros(119)]}, ValueError,
-     r"censored must be booleans or 0/1 values \(censored\[0\] = 2\.0\)"),
+     r"censoring marks are 0 \(exact\) or 1 .*\(censored\[0\] = 2\.0\)"),
     ("censored 0.5", {"x": x64, "censored": np.r_[0.5, np.zeros(119)]}, ValueError,
-     "censored must be booleans or 0/1 values"),
+     "censoring marks are 0"),
     ("censored NaN", {"x": x64, "censored": np.r_[np.nan, np.zeros(119)]}, ValueError,
-     "censored must be booleans or 0/1 values"),
+     "censoring marks are 0"),
     ("censored strings", {"x": x64[:2], "censored": ["yes", "no"]}, TypeError,
      "censored must be an array of booleans or 0/1 values"),
     ("censored masked", {"x": x64, "censored": np.ma.masked_array(c64)}, TypeError,
      "censored must be .*masked array"),
     ("resolution 0", {"x": x64, "resolution": 0}, ValueError,
-     r"resolution must be a positive finite number \(None for exact values\), not 0\.0"),
-    ("resolution negative", {"x": x64, "resolution": -0.5}, ValueError, "resolution must be a positive"),
-    ("resolution NaN", {"x": x64, "resolution": np.nan}, ValueError, "resolution must be a positive"),
-    ("resolution inf", {"x": x64, "resolution": np.inf}, ValueError, "resolution must be a positive"),
+     r"the resolution must be a positive finite number, .* \(resolution = 0\.0\)"),
+    ("resolution negative", {"x": x64, "resolution": -0.5}, ValueError, "the resolution must be a positive"),
+    ("resolution NaN", {"x": x64, "resolution": np.nan}, ValueError, "the resolution must be a positive"),
+    ("resolution inf", {"x": x64, "resolution": np.inf}, ValueError, "the resolution must be a positive"),
     ("resolution string", {"x": x64, "resolution": "0.5"}, TypeError,
      "resolution must be a positive finite number .*, not str"),
     ("resolution bool", {"x": x64, "resolution": True}, TypeError, "resolution must be a positive"),
@@ -132,10 +135,13 @@ REFUSED = [
      "resolution must be .*, not an int beyond the float64 range"),
 ]
 FIT_ONLY = [
+    ("x empty", {"x": []}, ValueError, "x is empty"),
+    ("x 0 x 3", {"x": np.empty((0, 3))}, ValueError, "x is empty"),
     ("x NaN", {"x": np.r_[x64[:3], np.nan]}, ValueError,
-     r"x holds NaN or inf \(x\[3\] = nan\); leave them out, e\.g\. x\[np\.isfinite\(x\)\]"),
-    ("x inf", {"x": [[1.0, 2.0], [-np.inf, 0.5]]}, ValueError, r"x holds NaN or inf \(x\[1, 0\] = -inf\)"),
-    ("alpha 0", {"x": x64, "alpha": 0}, ValueError, "alpha must be a number between 0 and 1, not 0.0"),
+     r"the observations to fit must be finite; leave out NaN and Inf \(x\[3\] = nan\)"),
+    ("x inf", {"x": [[1.0, 2.0], [-np.inf, 0.5]]}, ValueError, r"the observations .* \(x\[1, 0\] = -inf\)"),
+    ("alpha 0", {"x": x64, "alpha": 0}, ValueError,
+     r"alpha must be a number between 0 and 1, e\.g\. 0\.05 for 95 % bounds \(alpha = 0\.0\)"),
     ("alpha 1", {"x": x64, "alpha": 1.0}, ValueError, "alpha must be a number between 0 and 1"),
     ("alpha NaN", {"x": x64, "alpha": np.nan}, ValueError, "alpha must be a number between 0 and 1"),
     ("alpha None", {"x": x64, "alpha": None}, TypeError, "alpha must be a number between 0 and 1, not NoneType"),
@@ -175,15 +181,16 @@ def test_refused(function, label, kwargs, error, message):
 
 
 def test_refused_in_the_order_of_the_arguments():
-    # A bad x is reported before bad weights, bad weights before bad marks, and so on.
+    # The types first, then the core's rules in its order: x, marks, weights, the
+    # resolution, alpha (refusal_table.txt has every front end agree on it).
     bad = {"weights": [-1.0], "censored": [2], "resolution": -1.0}
     with pytest.raises(TypeError, match=r"^kolvar\.fit: x"):
         fit("x", alpha=2, **bad)
-    with pytest.raises(ValueError, match=r"^kolvar\.fit: weights"):
+    with pytest.raises(ValueError, match=r"^kolvar\.fit: censoring marks"):
         fit([1.0], alpha=2, **bad)
-    with pytest.raises(ValueError, match=r"^kolvar\.fit: censored"):
-        fit([1.0], [1.0], censored=[2], resolution=-1.0, alpha=2)
-    with pytest.raises(ValueError, match=r"^kolvar\.fit: resolution"):
+    with pytest.raises(ValueError, match=r"^kolvar\.fit: frequencies"):
+        fit([1.0], [-1.0], resolution=-1.0, alpha=2)
+    with pytest.raises(ValueError, match=r"^kolvar\.fit: the resolution"):
         fit([1.0], resolution=-1.0, alpha=2)
     with pytest.raises(TypeError, match=r"^kolvar\.nll: params"):
         nll("p", "x")
@@ -236,3 +243,32 @@ print("ok")
 def test_memory_error():
     run = subprocess.run([sys.executable, "-c", MEMORY_CHILD], capture_output=True, text=True)
     assert run.returncode == 0 and run.stdout == "ok\n", run.stderr
+
+
+# Valid calls whose sums overflow in doubles: the package checks no value in numpy,
+# so no numpy warning (overflow in a reduction) escapes, and the scale of a rate
+# beyond the doubles is 0 or inf, not an OverflowError of Python's pow.
+@pytest.mark.parametrize("x", [[1e308, 1.5e308, -1e308, 5.0], [5e-324, 1e308, 2.0],
+                               np.float32([3e38, -3e38, 1.0])],
+                         ids=["near the largest", "both ends", "float32 near its largest"])
+def test_no_warning_from_a_valid_call(x):
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        warnings.simplefilter("ignore", kolvar.CapWarning)  # the fit's own, of few samples
+        res = fit(x)
+        fit(x, np.full(len(x), 1e308), censored=np.r_[np.zeros(len(x) - 1), 1.0])
+        nll(PARAMS, x)
+    assert res.status == "interior"
+    assert kolvar._fit._scale(1e-5, 1e-10) == np.inf
+
+
+def test_wkolvar_refuses_weights_that_weigh_nothing():
+    # as the command line refuses them; the module wkolvar answers with NaN or the cap
+    for g, message in (([1.0, np.nan, 1.0], r"weights must be finite \(g\[1\] = nan\)"),
+                       ([1.0, 2.0, -np.inf], r"weights must be finite \(g\[2\] = -inf\)"),
+                       ([0.0, -0.0, 0.0], "the weights sum to 0, so they weigh nothing"),
+                       ([1e300, -1e300, 0.0], "the weights sum to 0")):
+        with pytest.raises(ValueError, match=rf"^wkolvar: {message}"):
+            kolvar.wkolvar([1.0, 2.0, 3.0], g)
+    # only the first n weights count: a NaN after them is never read
+    assert kolvar.wkolvar([1.0, 2.0], [1.0, 1.0, np.nan]) == kolvar.wkolvar([1.0, 2.0], [1.0, 1.0])

@@ -173,12 +173,12 @@ def test_nll_outside_the_parameter_space_is_nan(params):
 
 
 def test_warnings():
-    with pytest.warns(CapWarning, match=r"^kolvar\.fit: .*cap R = 20.*resolution=") as record:
+    with pytest.warns(CapWarning, match=r"^kolvar\.fit: .*cap R = 20.*resolution") as record:
         res = fit(np.random.default_rng(7).uniform(-1, 1, 500))
     assert res.status == "cap" and res.R == 20.0
     assert record[0].filename == __file__  # reported at the caller's line
     zeros = np.concatenate([np.zeros(300), draws(1.0, 1.0, 700, 7)])
-    with pytest.warns(ZerosWarning, match=r"^kolvar\.fit: 300 exact zeros .*resolution=") as record:
+    with pytest.warns(ZerosWarning, match=r"^kolvar\.fit: 300 exact zeros .*resolution") as record:
         assert fit(zeros).status == "zeros"
     assert record[0].filename == __file__
     assert issubclass(CapWarning, UserWarning) and issubclass(ZerosWarning, UserWarning)
@@ -189,7 +189,7 @@ def test_warnings():
 
 @pytest.mark.parametrize("label, args, kwargs", [
     ("every sample 0", (np.zeros(10),), {}),
-    ("every weight 0", ([1.0, -2.0, 3.0], [0, 0, 0]), {}),
+    ("every weight 0 but a zero's", ([1.0, -2.0, 0.0], [0, 0, 2]), {}),
     ("every nonzero sample of weight 0", ([0.0, -2.0, 3.0], [1, 0, 0]), {}),
     ("every sample in the cell of 0", ([0.1, -0.2, 0.0],), {"resolution": 1.0}),
     ("every sample censored", ([0.1, -0.2, 3.0],), {"censored": [True] * 3}),

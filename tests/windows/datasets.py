@@ -99,7 +99,7 @@ def main():
                             f"x={array(points)} {common}\n")
                 f.write(f"call label=inv_R{R}_b{rate} op={scalar}(4) "
                         f"p={array(probabilities)} {common}\n")
-        empty = "censoring=double[0x0] freq=double[0x0] delta=double[1x1](0)"
+        empty = "censoring=double[0x0] freq=double[0x0] delta=double[0x0]"
         for label, R, beta, x in sets:
             if len(x) == 80:
                 f.write(f"call label=like_{label} op={scalar}(5) "

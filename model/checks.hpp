@@ -1,0 +1,105 @@
+#pragma once
+// The checked entry points of the likelihood fit and of its likelihood, and the
+// checks of the weights of the plain fit and of the sizes of the distribution
+// functions' arguments: every rule that refuses a call is decided here, once, for
+// every front end.  A front end converts its arguments to doubles (its type rules
+// are its own), calls one of these, and maps what comes back to its own form: the
+// rule to an identifier, exception or message (model/refusals.hpp gives the words),
+// the index to its convention (1-based, 0-based, a line of a file).
+//
+// The rules, in the order they are checked (the first that fails decides):
+//   too_long          more than max_samples observations (fit and likelihood);
+//   empty             no observations (fit);
+//   x_not_finite      an observation NaN or infinite (fit);
+//   marks_shape       censoring marks given, not of the extents of x;
+//   mark_value        a mark other than 0 and 1;
+//   freq_shape        frequencies given, not of the extents of x;
+//   freq_value        a frequency negative, NaN or infinite;
+//   weights_zero      frequencies given, non-empty and all 0;
+//   resolution_value  a resolution given, not positive and finite;
+//   alpha_value       alpha not in (0, 1) (fit);
+//   nothing_to_fit    the fit found nothing to fit (FitStatus::nothing).
+// The plain weighted fit: weight_value (a weight NaN or infinite), then weights_zero
+// (the weights, which may be negative, sum to 0).  Distribution functions:
+// size_mismatch.
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "model/likelihood.hpp"
+#include "model/refusals.hpp"
+
+namespace kolvar_model {
+
+// The extents of an array as its host lays them out (Octave: size(a); Python:
+// a.shape; the command line: the count of a file's numbers).  Two arrays have one
+// shape when their extents are equal, entry by entry.
+struct Extents {
+    const std::int64_t* d = nullptr;
+    std::size_t n = 0;
+};
+
+// What a front end was given: the observations (obs.delta the resolution where one
+// is given, else 0) and the extents of x and of the arrays given.
+struct Arguments {
+    Observations obs;
+    Extents x_extents, freq_extents, marks_extents;
+    bool resolution_given = false;
+};
+
+// A rule and the index of the first offending element of the array the rule's slot
+// names, flat in the order of the arrays given; no_element where the rule concerns
+// an array or an argument as a whole.
+constexpr std::size_t no_element = std::numeric_limits<std::size_t>::max();
+struct Verdict {
+    Rule rule = Rule::ok;
+    std::size_t index = no_element;
+};
+
+// The fit of the arguments: the verdict, and where it is ok the estimate and the
+// warning its status maps to (Warning::none for an interior maximum).
+struct FitReport {
+    Verdict verdict;
+    Estimate estimate;
+    Warning warning = Warning::none;
+};
+
+// The likelihood at (R, beta): the verdict, and where it is ok the likelihood.
+struct LikelihoodReport {
+    Verdict verdict;
+    Likelihood likelihood;
+};
+
+// Throw std::bad_alloc when working memory cannot be had; nothing else.
+FitReport checked_fit(const Arguments& a, double alpha);
+LikelihoodReport checked_likelihood(const Arguments& a, double R, double beta);
+
+// The single-number rules alone, for a front end that checks an option as it reads it
+// or the count of its observations before it converts them.
+Verdict check_count(std::size_t n);
+Verdict check_resolution(double delta);
+Verdict check_alpha(double alpha);
+
+// The weights of the plain weighted fit (kolvar's wkolvar), n of them.
+Verdict check_weights(const double* g, std::size_t n);
+
+// The arguments of a distribution function, k of them: the non-scalar ones (of more
+// or fewer than one element) must have one shape; index is the first argument that
+// differs from the first non-scalar one.
+Verdict check_sizes(const Extents* args, std::size_t k);
+
+// The report of the plain fit (R, beta) of the n samples x with weights g (null:
+// every one 1): the warning the likelihood fit of the same data would give or the
+// refusal it would turn into one (nothing to fit), with the estimate's R, beta,
+// count, zeros and status; no warning where a sample is not finite.
+FitReport plain_report(const double* x, const double* g, std::size_t n, double R, double beta);
+
+// The warning of a fit whose status is s.
+Warning warning_of(FitStatus s);
+
+// The text of warning w for the estimate e, its row's format filled in.
+std::string warning_text(Warning w, const Estimate& e);
+
+}  // namespace kolvar_model
