@@ -35,7 +35,14 @@ run_pass() {
     return
   fi
   local log=$dir/ctest.log
-  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 1200) 2>&1 | tee "$log" || true
+  # GoogleTest's TempDir() is /tmp/ unless TEST_TMPDIR is set: a folder of the pass's
+  # own keeps its tests' files apart from those of another checkout or pass that runs
+  # the same tests at the same time.
+  local tmp=$PWD/$dir/test-tmp
+  rm -rf "$tmp"
+  mkdir -p "$tmp"
+  (cd "$dir" && TEST_TMPDIR=$tmp ctest --output-on-failure -j "$jobs" --timeout 1200) 2>&1 |
+    tee "$log" || true
   local counts
   counts=$(sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests* failed out of \([0-9]*\)$/\1 \2/p' "$log")
   if [[ -z $counts ]]; then
