@@ -40,7 +40,8 @@ struct PassCheck {
 // a sum over the samples leaves the range of doubles (|x| or the weights beyond about
 // 1e+-128 at R near 2, and closer to 1 as R grows) the fit is made again on samples and
 // weights brought to [1, 2) in magnitude by powers of two, and beta is scaled back;
-// elsewhere the fit is the one of the data as given.
+// where no such scale keeps the weighted sums in range, with the terms ax^R * g in
+// logarithms; elsewhere the fit is the one of the data as given.
 
 // The n samples x (read only, 1 <= n <= max_samples) treated alike.  tol is the root
 // finder's absolute tolerance.  R = 20 when the likelihood still rises at the last

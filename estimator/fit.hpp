@@ -11,7 +11,8 @@
 //   double S0(double R) const  that sum alone, in the objective's order of operations,
 //   double count() const       N as a double, or the weight sum W;
 // and, for fit_in_range(), std::optional<int> normalise_samples(), and when it has
-// weights (D::weighted) bool normalise_weights(): see there.
+// weights (D::weighted) bool normalise_weights() and std::optional<Fit>
+// fit_in_logarithms(double tol): see there.
 // Every exponent is evaluated at most once: the bracket's ends are handed to the root
 // finder with their known values, and beta reuses the S0 of the returned exponent.
 
@@ -131,13 +132,17 @@ inline double rate_at_scale(double beta_s, double R, int s) {
 
 // The fit of fit(), unless one of its passes left the range of doubles (in_range):
 // then the fit again on weights brought to [1, 2) in magnitude by a power of two,
-// which scales every weighted sum exactly and so leaves R and beta as for weights of
-// that size; and if that is not enough, on samples brought to [1, 2) in the same
-// way, with beta scaled back.  The model has both invariances: R is the same for
-// the samples c*x and any weights c*g, beta(c*x) = beta(x) * c^(-R).  A refit is
-// taken only if it stays in range itself; otherwise the first fit stands (data
-// with a NaN or infinite sample or weight, all samples 0, no weight that is not
-// 0, are never refitted: normalise_* refuse them).
+// which scales every weighted sum exactly (unless a weight falls below the doubles)
+// and so leaves R and beta as for weights of that size; and if that is not enough,
+// on samples brought to [1, 2) in the same way, with beta scaled back.  The model
+// has both invariances: R is the same for the samples c*x and any weights c*g,
+// beta(c*x) = beta(x) * c^(-R).  Weights and samples that together reach beyond the
+// range at every scale (the terms of small samples with large weights and of a large
+// sample with a small weight) are fitted last with their terms in logarithms,
+// D::fit_in_logarithms().  A refit is taken only if it stays in range itself;
+// otherwise the first fit stands (data with a NaN or infinite sample or weight, all
+// samples 0, no weight that is not 0, are never refitted: normalise_* and
+// fit_in_logarithms refuse them, as the latter refuses negative weights).
 //
 // D::normalise_weights() scales the weights by a power of two so that the largest
 // magnitude lies in [1, 2) and returns true, or returns false and changes nothing
@@ -157,6 +162,11 @@ double fit_in_range(D& data, double tol, double* beta) {
         if (const std::optional<int> s = data.normalise_samples()) {
             const Fit scaled = fit(data, tol);
             if (scaled.in_range) f = {scaled.R, rate_at_scale(scaled.beta, scaled.R, *s), true};
+        }
+    }
+    if constexpr (D::weighted) {
+        if (!f.in_range) {
+            if (const std::optional<Fit> l = data.fit_in_logarithms(tol)) f = *l;
         }
     }
     *beta = f.beta;

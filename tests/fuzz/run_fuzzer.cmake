@@ -1,12 +1,31 @@
-# Runs one libFuzzer target for SECONDS seconds on a fresh copy of SEED_CORPUS inside
-# WORK_DIR, prints the executions and the findings, and fails on any finding.
-#   cmake -DFUZZER=... -DSEED_CORPUS=... -DWORK_DIR=... -DSECONDS=45 -DMAX_LEN=...
-#         -P run_fuzzer.cmake
+# Runs one libFuzzer target on a fresh copy of SEED_CORPUS inside WORK_DIR, prints the
+# seed, the executions and the findings, and fails on any finding.  Two modes:
+#   fixed     RUNS inputs from the seed SEED, with address-space randomisation off
+#             (SETARCH -R) and no reloading of the corpus, so that the same target and
+#             corpus take the same path on every run: one commit, one verdict.
+#               cmake -DFUZZER=... -DSEED_CORPUS=... -DWORK_DIR=... -DMAX_LEN=...
+#                     -DRUNS=100000 -DSEED=1 -DSETARCH=/usr/bin/setarch -P run_fuzzer.cmake
+#   campaign  SECONDS seconds from a random seed (scripts/fuzz.sh); a finding is also
+#             copied into SEED_CORPUS, the committed corpus, so that the fixed runs
+#             replay it from then on.
+#               cmake -DFUZZER=... -DSEED_CORPUS=... -DWORK_DIR=... -DMAX_LEN=...
+#                     -DSECONDS=600 -P run_fuzzer.cmake
 # A finding is kept as WORK_DIR/artifacts/crash-* (or leak-, timeout-, oom-); run the
 # target on that file alone to reproduce it.
 if(NOT FUZZER OR NOT EXISTS "${FUZZER}")
   message(FATAL_ERROR "fuzz target '${FUZZER}' is missing: clang++ with libFuzzer is "
                       "needed (Debian packages clang and libclang-rt-14-dev)")
+endif()
+if(SECONDS)
+  set(campaign TRUE)
+elseif(RUNS AND DEFINED SEED)
+  set(campaign FALSE)
+  if(NOT SETARCH OR NOT EXISTS "${SETARCH}")
+    message(FATAL_ERROR "setarch is missing (Debian package util-linux): the fixed fuzz "
+                        "runs turn address-space randomisation off with it")
+  endif()
+else()
+  message(FATAL_ERROR "run_fuzzer.cmake needs SECONDS (a campaign) or RUNS and SEED")
 endif()
 
 set(corpus ${WORK_DIR}/corpus)
@@ -19,10 +38,18 @@ if(NOT seeds)
 endif()
 file(COPY ${seeds} DESTINATION ${corpus})
 
+set(options -max_len=${MAX_LEN} -timeout=30 -rss_limit_mb=2048 -print_final_stats=1
+            -artifact_prefix=${artifacts}/)
+if(campaign)
+  set(command ${FUZZER} -max_total_time=${SECONDS} ${options})
+else()
+  # With randomisation on, the addresses that the comparisons of pointers feed to the
+  # mutations differ from run to run, and so does the path of the search.
+  cmake_host_system_information(RESULT arch QUERY OS_PLATFORM)
+  set(command ${SETARCH} ${arch} -R ${FUZZER} -seed=${SEED} -runs=${RUNS} -reload=0 ${options})
+endif()
 execute_process(
-  COMMAND ${FUZZER} -max_total_time=${SECONDS} -max_len=${MAX_LEN} -timeout=30
-          -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix=${artifacts}/
-          ${corpus}
+  COMMAND ${command} ${corpus}
   WORKING_DIRECTORY ${WORK_DIR}
   RESULT_VARIABLE status
   OUTPUT_VARIABLE out
@@ -51,6 +78,11 @@ if(NOT status EQUAL 0 OR nfindings GREATER 0)
   foreach(f IN LISTS findings)
     file(READ ${f} hex HEX)
     message("reproducer ${f}: ${hex}")
+    if(campaign)
+      file(COPY ${f} DESTINATION ${SEED_CORPUS})
+      get_filename_component(name ${f} NAME)
+      message("added to the committed corpus: ${SEED_CORPUS}/${name}")
+    endif()
   endforeach()
   message(FATAL_ERROR "fuzz target ${FUZZER} ended with status ${status} and "
                       "${nfindings} finding(s)")
