@@ -1,0 +1,77 @@
+#pragma once
+// Threads for the callers that may start them (the ggdcore module, the command-line
+// fitter, the Python package; never the kolvar and wkolvar modules, which run on the
+// host's thread alone): how many a call takes, and a loop over tasks shared by them.
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstdlib>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace kolvar_estimator {
+
+// The largest thread count a call takes, whatever it is asked.
+constexpr unsigned max_threads = 1024;
+
+// The thread count of a call: requested where it is 1 or more, else the environment
+// variable KOLVAR_THREADS where it holds a whole number from 1 up, else every core the
+// system reports (1 where it reports none); at most max_threads.
+inline unsigned thread_count(unsigned requested = 0) {
+    unsigned n = requested;
+    if (n == 0) {
+        if (const char* s = std::getenv("KOLVAR_THREADS")) {
+            // digits only (strtoul would take "-2" as a huge count); past max_threads
+            // the count stays there
+            unsigned long v = 0;
+            const char* c = s;
+            for (; *c >= '0' && *c <= '9'; ++c)
+                v = std::min<unsigned long>(v * 10 + (*c - '0'), max_threads);
+            if (c != s && *c == '\0' && v >= 1) n = static_cast<unsigned>(v);
+        }
+    }
+    if (n == 0) n = std::thread::hardware_concurrency();
+    return std::clamp(n, 1u, max_threads);
+}
+
+// Calls task(i) for i = 0 .. n-1 on up to `threads` threads (the caller's among them),
+// each task once, in no fixed order; returns when all have returned.  The first
+// exception a task throws is rethrown here after every thread has stopped (the tasks
+// not yet begun are then skipped).  A task must write nothing that another reads.
+template <class Task>
+void for_each_task(std::size_t n, unsigned threads, Task task) {
+    const std::size_t helpers = std::min<std::size_t>(threads, n) - (n > 0 ? 1 : 0);
+    if (helpers == 0) {
+        for (std::size_t i = 0; i < n; ++i) task(i);
+        return;
+    }
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::exception_ptr error;
+    std::mutex error_lock;
+    const auto work = [&]() noexcept {
+        try {
+            for (std::size_t i; !failed.load(std::memory_order_relaxed) && (i = next++) < n;)
+                task(i);
+        } catch (...) {
+            const std::lock_guard<std::mutex> hold(error_lock);
+            if (!error) error = std::current_exception();
+            failed = true;
+        }
+    };
+    std::vector<std::thread> pool;
+    pool.reserve(helpers);
+    try {
+        for (std::size_t t = 0; t < helpers; ++t) pool.emplace_back(work);
+    } catch (...) {
+        // no more threads to be had: the ones started and this one do the rest
+    }
+    work();
+    for (std::thread& t : pool) t.join();
+    if (error) std::rethrow_exception(error);
+}
+
+}  // namespace kolvar_estimator
