@@ -13,6 +13,7 @@
 //   [mnemonic, text, slot] = ggdcore(9, kind, code, facts)
 //                                                      the words of a refusal or warning
 //   verdict = ggdcore(10, size1, size2, ...)           sizes of a distribution function
+//   y = ggdcore(11, a, b, R, beta)                     P(a < X <= b)
 // Ops 5 and 6 hand their arguments to the core's checked entry points
 // (model/checks.hpp), which decide every rule of the values: verdict = [rule index]
 // (op 6: [rule index warning]), rule 0 where the call is taken, index the offending
@@ -20,7 +21,7 @@
 // comes back as rows of character codes.
 // The .m callers have checked the types and converted the values; this gateway checks
 // the types and sizes, so that no array is ever read past its end, every check before
-// any result is created.  Ops 1-4 and 8 take each argument with one element or n, the
+// any result is created.  Ops 1-4, 8 and 11 take each argument with one element or n, the
 // non-scalar ones with the same n, and shape the result like the first non-scalar
 // argument.  Op 7 runs the core's draw (model/draw.hpp) on the host's own randn and
 // rand, which it calls (so that their state reproduces the draws), for R and beta of
@@ -56,7 +57,7 @@ using kolvar_gateway::read_scalar;
 using kolvar_gateway::Shape;
 using kolvar_gateway::shape_of;
 
-constexpr char op_message[] = "ggdcore: the first argument must be an operation code 0 to 10.";
+constexpr char op_message[] = "ggdcore: the first argument must be an operation code 0 to 11.";
 constexpr char arity_message[] = "ggdcore: wrong number of arguments for the operation.";
 constexpr char outputs_message[] = "ggdcore: too many outputs for the operation.";
 constexpr char array_message[] = "ggdcore: the arguments must be real double arrays.";
@@ -95,14 +96,15 @@ enum Op {
     OP_VAR,
     OP_WORDS,
     OP_SIZES,
+    OP_PROB,
     OP_COUNT
 };
 enum { IN_OP };
 
 // Fewest and most arguments (the op included) and most results of each op.
-constexpr int op_least_inputs[OP_COUNT] = {1, 4, 4, 4, 4, 6, 6, 5, 3, 4, 2};
-constexpr int op_most_inputs[OP_COUNT] = {1, 4, 4, 4, 4, 6, 6, 5, 3, 4, 5};
-constexpr int op_outputs[OP_COUNT] = {1, 1, 1, 1, 1, 3, 7, 2, 1, 3, 1};
+constexpr int op_least_inputs[OP_COUNT] = {1, 4, 4, 4, 4, 6, 6, 5, 3, 4, 2, 5};
+constexpr int op_most_inputs[OP_COUNT] = {1, 4, 4, 4, 4, 6, 6, 5, 3, 4, 5, 5};
+constexpr int op_outputs[OP_COUNT] = {1, 1, 1, 1, 1, 3, 7, 2, 1, 3, 1, 1};
 
 // Elements of an array, or -1 when rows * cols does not fit the element counts
 // (std::size_t) of the kernels.
@@ -137,11 +139,11 @@ const char* constants(mxArray* plhs[]) {
     return nullptr;
 }
 
-// y = ggdcore(op, x, R, beta) for ops 1-4, v = ggdcore(8, R, beta): the nrhs - 1
-// arguments after the op.
+// y = ggdcore(op, x, R, beta) for ops 1-4, v = ggdcore(8, R, beta),
+// y = ggdcore(11, a, b, R, beta): the nrhs - 1 arguments after the op.
 const char* elementwise(Op op, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     enum { IN_FIRST = 1 };
-    Column args[3] = {};
+    Column args[4] = {};
     Shape result = {1, 1};
     std::int64_t n = 1;
     bool sized = false;
@@ -171,6 +173,9 @@ const char* elementwise(Op op, mxArray* plhs[], int nrhs, const mxArray* prhs[])
         case OP_CDF: kolvar_model::ggd_cdf(args[0], args[1], args[2], false, out, count); break;
         case OP_SF: kolvar_model::ggd_cdf(args[0], args[1], args[2], true, out, count); break;
         case OP_INV: kolvar_model::ggd_inv(args[0], args[1], args[2], out, count); break;
+        case OP_PROB:
+            kolvar_model::ggd_prob(args[0], args[1], args[2], args[3], out, count);
+            break;
         default: kolvar_model::ggd_var(args[0], args[1], out, count); break;
     }
     return nullptr;

@@ -1,7 +1,7 @@
 function varargout = ggdcore(varargin)
 % GGDCORE  Compiled numerics of the exponential-power distribution functions.
-%   ggdcore is the module behind ggdpdf, ggdcdf, ggdinv, ggdrnd, ggdstat,
-%   ggdlike and ggdfit; call those instead: they check and convert the
+%   ggdcore is the module behind ggdpdf, ggdcdf, ggdinv, ggdprob, ggdrnd,
+%   ggdstat, ggdlike and ggdfit; call those instead: they check and convert the
 %   arguments, which ggdcore takes only as real double arrays, and say what
 %   is wrong in their own words.  Its operations, by their code in the first argument:
 %     v = ggdcore(0)                   the cap 20 and the first trial 0.05
@@ -27,6 +27,7 @@ function varargout = ggdcore(varargin)
 %     verdict = ggdcore(10, size(a), size(b), ...)
 %                                      whether arrays of these sizes may be
 %                                      the arguments of a distribution function
+%     y = ggdcore(11, a, b, R, beta)   P(a < X <= b)
 %   status: 0 an interior maximum, 1 R at the cap, 2 exact zeros drove R
 %   towards 0, 3 nothing to fit.  verdict: [rule index] (op 6: [rule index
 %   warning]), rule 0 where the call is taken, index the offending element

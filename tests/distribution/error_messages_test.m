@@ -129,6 +129,7 @@ end
 nomodule(end + 1, :) = {'ggdrnd', {0.5, 2, 3, 1}, 'ggdrnd:NoModule'};
 nomodule(end + 1, :) = {'ggdrnd', {[0.5 -1], 2}, 'ggdrnd:NoModule'};
 nomodule(end + 1, :) = {'ggdstat', {0.5, 2}, 'ggdstat:NoModule'};
+nomodule(end + 1, :) = {'ggdprob', {0, 1, 2, 1}, 'ggdprob:NoModule'};
 problems = scan(problems, nomodule);
 path(restore);
 

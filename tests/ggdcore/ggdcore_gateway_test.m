@@ -8,7 +8,7 @@ if isempty(d) || ~exist(fullfile(d, 'ggdcore.mex'), 'file')
 end
 addpath(d);
 
-op = 'ggdcore: the first argument must be an operation code 0 to 10.';
+op = 'ggdcore: the first argument must be an operation code 0 to 11.';
 arity = 'ggdcore: wrong number of arguments for the operation.';
 outputs = 'ggdcore: too many outputs for the operation.';
 arrays = 'ggdcore: the arguments must be real double arrays.';
@@ -27,7 +27,8 @@ x = [-1.5; 0.25; 2];
 % label, results asked for, arguments, message
 refused = {
   'no argument',            1, {},                                  op
-  'op 11',                  1, {11},                                op
+  'op 12',                  1, {12},                                op
+  'op 11 with three',       1, {11, 1, 2, 1},                       arity
   'op 9, no facts',         1, {9, 0, 1},                           arity
   'op 1.5',                 1, {1.5},                               op
   'op as text',             1, {'1', 1, 1, 1},                      op
@@ -144,6 +145,10 @@ check(strcmp(char(mnemonic), 'zeros') && strncmp(char(text), '7 exact zeros drov
       'words of a warning');
 check(isequal(ggdcore(10, [2 3], [1 1], [2 3]), [0 0]), 'sizes that agree');
 check(isequal(ggdcore(10, [2 3], [1 1], [3 2]), [13 3]), 'sizes that differ');
+% P(a < X <= b) of the Laplace law: 1 - e^-1 across 0, 1/2 beyond 0, a far cell
+want = [1 - exp(-1), 1 / 2, exp(-40) * (1 - exp(-1)) / 2];
+check(all(abs(ggdcore(11, [-1 0 40], [1 Inf 41], 1, 1) - want) <= 4 * eps * want), ...
+      'interval masses');
 
 if ~isempty(problems)
   error('ggdcore refused calls wrongly:\n  %s', strjoin(problems, sprintf('\n  ')));
