@@ -1,7 +1,9 @@
-"""Ctrl-C ends a long fit: kolvar and wkolvar check for a pending signal between the
-passes of a fit of 2^16 samples or more, so SIGINT sent during a fit of several seconds
-raises KeyboardInterrupt within a second, and the process goes on with the same
-results.  The fits that check have the bits of the command-line fitter's."""
+"""Ctrl-C ends a long fit or draw: kolvar and wkolvar check for a pending signal between
+the passes of a fit of 2^16 samples or more, and kolvar.ggd's draws call numpy's
+generator back (Python code, which runs the signal handlers) for every block, so
+SIGINT sent during a call of several seconds raises KeyboardInterrupt within a second,
+and the process goes on with the same results.  The fits that check have the bits of
+the command-line fitter's."""
 
 import signal
 import subprocess
@@ -21,13 +23,18 @@ import sys, time
 import numpy as np
 import kolvar
 function = sys.argv[1]
-x = np.random.default_rng(1).standard_normal(20_000_000)
-args = (x, np.ones_like(x)) if function == "wkolvar" else (x,)
+if function == "rvs":
+    # 10^8 draws of 0.8 GB, some seconds of blocks of 65536
+    call = lambda: kolvar.ggd(0.7, 1.0).rvs(size=100_000_000, random_state=1)
+else:
+    x = np.random.default_rng(1).standard_normal(20_000_000)
+    args = (x, np.ones_like(x)) if function == "wkolvar" else (x,)
+    call = lambda: getattr(kolvar, function)(*args)
 small = [0.3, -1.7, 2.2, -0.05, 1.1]
 before = kolvar.kolvar(small)
 print("fitting", flush=True)
 try:
-    getattr(kolvar, function)(*args)
+    call()
 except KeyboardInterrupt:
     print("interrupted", time.monotonic(), flush=True)
     print("same" if kolvar.kolvar(small) == before else "changed", flush=True)
@@ -36,8 +43,8 @@ else:
 """
 
 
-@pytest.mark.parametrize("function", ["kolvar", "wkolvar"])
-def test_ctrl_c_ends_a_long_fit_within_a_second(function):
+@pytest.mark.parametrize("function", ["kolvar", "wkolvar", "rvs"])
+def test_ctrl_c_ends_a_long_call_within_a_second(function):
     child = subprocess.Popen([sys.executable, "-c", CHILD, function], stdout=subprocess.PIPE,
                              stderr=subprocess.PIPE, text=True)
     try:
