@@ -8,7 +8,7 @@ import warnings
 
 import numpy as np
 
-from . import _checks, _core
+from . import _checks, _core, _plot
 
 # The search's constants, as the core defines them.
 _CAP = _core.fit_cap
@@ -134,9 +134,21 @@ class FitResult:
     dist : kolvar.ggd frozen distribution
         ``kolvar.ggd(R, beta)``, the fitted distribution, a scipy.stats
         distribution on the core's kernels (imports scipy when first used).
+    cells : tuple of three ndarrays, or None
+        For a fit with a resolution, ``(x, counts, prob)``: the centres of the
+        distinct cells of the uncensored observations, in increasing order, the
+        summed weight of each and its fitted probability
+        ``dist.prob(x - resolution/2, x + resolution/2)``; None for exact values.
+
+    Methods
+    -------
+    plot(ax=None, *, fig=None, bins=None)
+        The fitted density against the data's histogram (or the cells' fitted
+        probabilities against their counts) and a Q-Q plot (matplotlib).
     """
 
-    _fields = ("R", "beta", "scale", "ci", "cov", "nll", "n", "status", "alpha")
+    _fields = ("R", "beta", "scale", "ci", "cov", "nll", "n", "status", "alpha",
+               "_observations")  # the arrays fitted, for cells and plot
 
     def __init__(self, **fields):
         # Read-only: stored past __setattr__, which refuses every change.
@@ -155,6 +167,20 @@ class FitResult:
         from ._ggd import ggd
 
         return ggd(self.R, self.beta)
+
+    @functools.cached_property
+    def cells(self):
+        x, freq, marks, delta = self._observations
+        if delta == 0:
+            return None
+        keep = np.ones(x.size, bool) if marks is None else marks == 0
+        if freq is not None:
+            keep &= freq > 0
+        centres, which = np.unique(x[keep], return_inverse=True)
+        counts = np.bincount(which, None if freq is None else freq[keep], centres.size)
+        return centres, counts, self.dist.prob(centres - delta / 2, centres + delta / 2)
+
+    plot = _plot.plot
 
     @property
     def loglik(self):
@@ -314,7 +340,8 @@ def fit(x, weights=None, *, censored=None, resolution=None, alpha=0.05):
                       "fit(x, resolution=step); bounded data (uniform-like) need another "
                       "family.", CapWarning, stacklevel=2)
     return FitResult(R=R, beta=beta, scale=_scale(R, beta), ci=_frozen(ci), cov=_frozen(cov),
-                     nll=value, n=count, status=status, alpha=a)
+                     nll=value, n=count, status=status, alpha=a,
+                     _observations=(xs, freq, marks, delta))
 
 
 def nll(params, x, weights=None, *, censored=None, resolution=None):
