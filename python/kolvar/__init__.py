@@ -12,7 +12,8 @@ Functions
 kolvar(x, tol)          exponent R and rate beta, every sample alike
 wkolvar(x, g, tol)      the same with sample x[i] weighted by g[i]
 fit(x, weights, ...)    R and beta of exact, rounded (resolution) or censored data,
-                        with confidence intervals, covariance and status
+                        with confidence intervals, covariance and status;
+                        fit(x).plot() draws the fit against the data (needs matplotlib)
 nll(params, x, ...)     negative log-likelihood and covariance at (R, beta)
 scipy_params(R, beta)   the fit as scipy.stats.gennorm's (shape, loc, scale)
 ggd                     the distribution in (R, beta), a scipy.stats distribution:

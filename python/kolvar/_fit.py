@@ -8,7 +8,7 @@ import warnings
 
 import numpy as np
 
-from . import _checks, _core
+from . import _checks, _core, _plot
 
 # R and beta: the parameters that the information criteria count.
 _PARAMETER_COUNT = 2
@@ -83,6 +83,13 @@ def _observations(function, x, weights, censored, resolution):
     return args + [delta], given
 
 
+def _fitted(args):
+    """(x, weights, marks, resolution) of the arguments _observations gave: the
+    float64 vectors fitted (None where absent) and the grid step, 0 for exact values."""
+    x, _, weights, _, marks, _, delta = args
+    return x, weights, marks, 0.0 if delta is None else delta
+
+
 def _refusal(function, refusal, given):
     """The ValueError of the core's refusal (mnemonic, argument, sentence, index) of
     the arrays given: the offending element by its index in the array's shape."""
@@ -133,9 +140,21 @@ class FitResult:
     dist : kolvar.ggd frozen distribution
         ``kolvar.ggd(R, beta)``, the fitted distribution, a scipy.stats
         distribution on the core's kernels (imports scipy when first used).
+    cells : tuple of three ndarrays, or None
+        For a fit with a resolution, ``(x, counts, prob)``: the centres of the
+        distinct cells of the uncensored observations, in increasing order, the
+        summed weight of each and its fitted probability
+        ``dist.prob(x - resolution/2, x + resolution/2)``; None for exact values.
+
+    Methods
+    -------
+    plot(ax=None, *, fig=None, bins=None)
+        The fitted density against the data's histogram (or the cells' fitted
+        probabilities against their counts) and a Q-Q plot (matplotlib).
     """
 
-    _fields = ("R", "beta", "scale", "ci", "cov", "nll", "n", "status", "alpha")
+    _fields = ("R", "beta", "scale", "ci", "cov", "nll", "n", "status", "alpha",
+               "_observations")  # the arrays fitted, for cells and plot
 
     def __init__(self, **fields):
         # Read-only: stored past __setattr__, which refuses every change.
@@ -154,6 +173,20 @@ class FitResult:
         from ._ggd import ggd
 
         return ggd(self.R, self.beta)
+
+    @functools.cached_property
+    def cells(self):
+        x, freq, marks, delta = self._observations
+        if delta == 0:
+            return None
+        keep = np.ones(x.size, bool) if marks is None else marks == 0
+        if freq is not None:
+            keep &= freq > 0
+        centres, which = np.unique(x[keep], return_inverse=True)
+        counts = np.bincount(which, None if freq is None else freq[keep], centres.size)
+        return centres, counts, self.dist.prob(centres - delta / 2, centres + delta / 2)
+
+    plot = _plot.plot
 
     @property
     def loglik(self):
@@ -301,7 +334,8 @@ def fit(x, weights=None, *, censored=None, resolution=None, alpha=0.05):
         mnemonic, text = warning
         warnings.warn(f"kolvar.fit: {text}.", _WARNINGS.get(mnemonic, UserWarning), stacklevel=2)
     return FitResult(R=R, beta=beta, scale=_scale(R, beta), ci=_frozen(ci), cov=_frozen(cov),
-                     nll=value, n=count, status=status, alpha=a)
+                     nll=value, n=count, status=status, alpha=a,
+                     _observations=_fitted(args))
 
 
 def nll(params, x, weights=None, *, censored=None, resolution=None):

@@ -2,6 +2,8 @@
 as a scipy.stats continuous distribution, on the C++ core's kernels."""
 
 import copy
+import math
+import operator
 
 import numpy as np
 from scipy import stats
@@ -44,6 +46,17 @@ def _generators(random_state):
         out[...] = random_state.random_sample(out.size)
 
     return normal, uniform
+
+
+def _draw(R, beta, shape, random_state):
+    """Draws of the given shape for the float64 arrays R and beta (valid, their
+    broadcast within shape) from random_state's normal and uniform numbers."""
+    R, beta = _columns([R, beta], shape)
+    x, drawn = _core.ggd_draw(R, beta, math.prod(shape), *_generators(random_state))
+    if not drawn:
+        raise RuntimeError("kolvar.ggd.rvs: the generator gave no accepted trial in 64 "
+                           "rounds; it does not draw normal and uniform numbers.")
+    return x.reshape(shape)
 
 
 _PARAMETERS = ("R", "beta", "loc", "scale")
@@ -118,13 +131,8 @@ class ggd_gen(stats.rv_continuous):
 
     def _rvs(self, R, beta, size=None, random_state=None):
         shape = () if size is None else tuple(np.atleast_1d(size))
-        R, beta = _columns([np.asarray(v, dtype=np.float64) for v in (R, beta)], shape)
-        count = int(np.prod(shape))
-        x, drawn = _core.ggd_draw(R, beta, count, *_generators(random_state))
-        if not drawn:
-            raise RuntimeError("kolvar.ggd.rvs: the generator gave no accepted trial in 64 "
-                               "rounds; it does not draw normal and uniform numbers.")
-        return x.reshape(shape)
+        return _draw(np.asarray(R, dtype=np.float64), np.asarray(beta, dtype=np.float64),
+                     shape, random_state)
 
     def freeze(self, *args, **kwds):
         return ggd_frozen(self, *args, **kwds)
@@ -132,8 +140,43 @@ class ggd_gen(stats.rv_continuous):
     def rvs(self, *args, **kwds):
         seed = kwds.get("random_state")
         if isinstance(seed, (int, np.integer)) and not isinstance(seed, bool):
-            kwds["random_state"] = np.random.default_rng(seed)
-        return super().rvs(*args, **kwds)
+            kwds["random_state"] = seed = np.random.default_rng(seed)
+        draw = self._direct_draw(args, kwds)
+        if draw is None:
+            return super().rvs(*args, **kwds)
+        x = _draw(*draw, self._random_state if seed is None else seed)
+        return x[()] if x.ndim == 0 else x
+
+    def _direct_draw(self, args, kwds):
+        """(R, beta, shape) of a call of rvs that the core's draw takes without scipy's
+        generic handling (some 10 us a call): valid R and beta, no loc or scale, a
+        Generator or RandomState (or None), and a size that holds the broadcast of
+        the parameters without dropping a leading dimension; else None."""
+        rest = {k: v for k, v in kwds.items() if k not in ("size", "random_state")}
+        law = self._law(args, rest)
+        seed = kwds.get("random_state")
+        if law is None or not (seed is None or isinstance(
+                seed, (np.random.Generator, np.random.RandomState))):
+            return None
+        R, beta = (np.asarray(v, dtype=np.float64) for v in law)
+        size = kwds.get("size")
+        if size is None:
+            if R.ndim or beta.ndim:
+                return None
+            shape = ()
+        else:
+            try:
+                shape = tuple(operator.index(k) for k in np.atleast_1d(size))
+                if min(shape, default=0) < 0 or max(R.ndim, beta.ndim) > len(shape) or \
+                        np.broadcast_shapes(R.shape, beta.shape, shape) != shape:
+                    return None
+            except (TypeError, ValueError):  # scipy's path says what is wrong
+                return None
+        if R.ndim == beta.ndim == 0:  # on floats, the same rule costs a tenth
+            valid = self._argcheck(float(R), float(beta))
+        else:
+            valid = self._argcheck(R, beta).all()
+        return (R, beta, shape) if valid else None
 
     def fit(self, data, *args, **kwds):
         """scipy's fit; with floc=0 and fscale=1 fixed (and no other option), the
@@ -165,6 +208,8 @@ class ggd_gen(stats.rv_continuous):
     def _law(self, args, kwds):
         """(R, beta) of a call that needs no loc or scale, else None (scipy's generic
         path then takes the call, and refuses it if it is wrong)."""
+        if len(args) == 2 and not kwds:  # the common call: (R, beta)
+            return args
         named = dict(zip(_PARAMETERS, args))
         if len(args) > len(_PARAMETERS) or set(named) & set(kwds):
             return None
