@@ -285,6 +285,14 @@ std::string likelihood_fit(const Options& o, const std::vector<double>& x,
                   kolvar_cli::format_double(est::fit_first_trial) +
                   "): a point mass at 0 has no density; quantized data need their grid "
                   "step, --resolution DELTA";
+    } else if (e.status == kolvar_model::FitStatus::fine_grid) {
+        warning = "warning: the cells of 0 drove R towards 0 (R = " +
+                  kolvar_cli::format_double(e.R) + "): the data lie on a grid of step " +
+                  kolvar_cli::format_double(e.data_step) + ", coarser than the resolution";
+    } else if (e.status == kolvar_model::FitStatus::higher_elsewhere) {
+        warning = "warning: R = " + kolvar_cli::format_double(e.R) +
+                  " is the plain fit's root, but the likelihood is higher at R = " +
+                  kolvar_cli::format_double(e.higher_R);
     }
     std::string out = line("R", e.R) + line("beta", e.beta);
     if (o.alpha)

@@ -71,7 +71,7 @@ enum { IN_OP };
 // Fewest and most arguments (the op included) and most results of each op.
 constexpr int op_least_inputs[OP_COUNT] = {1, 4, 4, 4, 4, 6, 6, 5, 3};
 constexpr int op_most_inputs[OP_COUNT] = {1, 4, 4, 4, 4, 6, 6, 5, 3};
-constexpr int op_outputs[OP_COUNT] = {1, 1, 1, 1, 1, 2, 5, 2, 1};
+constexpr int op_outputs[OP_COUNT] = {1, 1, 1, 1, 1, 2, 7, 2, 1};
 
 // Elements of an array, or -1 when rows * cols does not fit the element counts
 // (std::size_t) of the kernels.
@@ -220,10 +220,11 @@ const char* likelihood(int nlhs, mxArray* plhs[], const mxArray* prhs[]) {
     return nullptr;
 }
 
-// [phat, pci, status, nlogL, avar] = ggdcore(6, x, censoring, freq, delta, alpha)
+// [phat, pci, status, nlogL, avar, data_step, higher_R] = ggdcore(6, x, censoring, freq, delta,
+//                                                            alpha)
 const char* fit(int nlhs, mxArray* plhs[], const mxArray* prhs[]) {
     enum { IN_X = 1, IN_ALPHA = 5 };
-    enum { OUT_PHAT, OUT_PCI, OUT_STATUS, OUT_NLOGL, OUT_AVAR };
+    enum { OUT_PHAT, OUT_PCI, OUT_STATUS, OUT_NLOGL, OUT_AVAR, OUT_DATA_STEP, OUT_HIGHER_R };
     kolvar_model::Observations obs;
     if (const char* refusal = read_observations(prhs, IN_X, obs)) return refusal;
     double alpha = 0;
@@ -242,6 +243,8 @@ const char* fit(int nlhs, mxArray* plhs[], const mxArray* prhs[]) {
     if (nlhs > OUT_STATUS) plhs[OUT_STATUS] = create_scalar(static_cast<double>(e.status));
     if (nlhs > OUT_NLOGL) plhs[OUT_NLOGL] = create_scalar(e.nll);
     if (nlhs > OUT_AVAR) plhs[OUT_AVAR] = create_2x2(e.avar);
+    if (nlhs > OUT_DATA_STEP) plhs[OUT_DATA_STEP] = create_scalar(e.data_step);
+    if (nlhs > OUT_HIGHER_R) plhs[OUT_HIGHER_R] = create_scalar(e.higher_R);
     return nullptr;
 }
 

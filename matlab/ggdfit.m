@@ -128,11 +128,12 @@ end
 alpha = double(full(alpha));
 
 try
-  [phat, pci, status] = ggdcore(6, x, censoring, freq, delta, alpha);
+  [phat, pci, status, ~, ~, data_step, higher_R] = ggdcore(6, x, censoring, freq, delta, alpha);
 catch err
   ggd_module_failure('ggdfit', err);
 end
-% status: 0 an interior maximum, 1 the cap, 2 exact zeros, 3 nothing to fit
+% status: 0 an interior maximum, 1 the cap, 2 exact zeros, 3 nothing to fit,
+% 4 the cells of 0 on a grid finer than the data's, 5 a higher likelihood elsewhere
 if status == 3
   error('ggdfit:NothingToFit', ['ggdfit: nothing to fit: no observation tells ' ...
         'anything of R and beta (every frequency is 0, or every sample that is ' ...
@@ -156,6 +157,13 @@ elseif status == 2
           'below the smallest trial exponent %g): a point mass at 0 has no ' ...
           'density.  Quantized data need their grid step: ggdfit(x, alpha, ' ...
           'censoring, freq, ''Resolution'', delta).'], zeros_seen, phat(1), limits(2));
+elseif status == 4
+  warning('ggdfit:fineGrid', ['ggdfit: the cells of 0 drove R towards 0 (R = %g): ' ...
+          'the data lie on a grid of step %g, coarser than the resolution %g.'], ...
+          phat(1), data_step, delta);
+elseif status == 5
+  warning('ggdfit:higherElsewhere', ['ggdfit: R = %g is the plain fit''s root, but ' ...
+          'the likelihood is higher at R = %g.'], phat(1), higher_R);
 end
 phat = cast(phat, cls);
 pci = cast(pci, cls);

@@ -27,6 +27,16 @@ class CapWarning(UserWarning):
     estimate."""
 
 
+class FineGridWarning(UserWarning):
+    """The cells of 0 drove the fitted exponent towards 0: the data lie on a grid
+    coarser than the resolution given, whose step the message names."""
+
+
+class HigherElsewhereWarning(UserWarning):
+    """R is the plain fit's root, but the likelihood is higher elsewhere on the
+    search range."""
+
+
 def _refuser(function):
     """refuse(error_type, text) for the arguments of function: the text, prefixed
     with the function's name, as a sentence."""
@@ -121,9 +131,12 @@ class FitResult:
     n : float
         The number of observations: the sum of the weights.
     status : str
-        How the fit ended: ``'interior'`` (a maximum inside the search range),
-        ``'cap'`` (no maximum below R = 20: R is the cap) or ``'zeros'`` (exact
-        zeros drove R below 0.05).
+        How the fit ended: ``'interior'`` (the highest likelihood on the search
+        range, inside it), ``'cap'`` (no maximum below R = 20: R is the cap),
+        ``'zeros'`` (exact zeros drove R below 0.05), ``'fine_grid'`` (the cells of
+        0 drove R below 0.05: the data lie on a coarser grid) or
+        ``'higher_elsewhere'`` (exact values: the plain fit's root, with a higher
+        likelihood elsewhere on the search range).
     alpha : float
         The level of `ci`.
     dist : scipy.stats frozen distribution
@@ -274,7 +287,8 @@ def fit(x, weights=None, *, censored=None, resolution=None, alpha=0.05):
         a = _checks.real_scalar(alpha, lambda kind, d: refuse(kind, f"{rule} {d}"))
         if not 0 < a < 1:
             raise refuse(ValueError, f"{rule} {a!r}")
-        R, beta, value, cov, ci, count, status = _core.fit(xs, freq, marks, delta, a)
+        R, beta, value, cov, ci, count, status, step, higher = _core.fit(xs, freq, marks,
+                                                                         delta, a)
     except MemoryError as e:
         raise MemoryError("kolvar.fit: not enough memory for the working arrays.") from e
     if status == "nothing":
@@ -296,6 +310,13 @@ def fit(x, weights=None, *, censored=None, resolution=None, alpha=0.05):
                       "cap, not an estimate. Data on a coarse grid need its step, "
                       "fit(x, resolution=step); bounded data (uniform-like) need another "
                       "family.", CapWarning, stacklevel=2)
+    elif status == "fine_grid":
+        warnings.warn(f"kolvar.fit: the cells of 0 drove R towards 0 (R = {R:.3g}): the data lie "
+                      f"on a grid of step {step:.10g}, coarser than the resolution {delta:.10g}: "
+                      f"fit(x, resolution={step:.10g}).", FineGridWarning, stacklevel=2)
+    elif status == "higher_elsewhere":
+        warnings.warn(f"kolvar.fit: R = {R:.6g} is the plain fit's root, but the likelihood is "
+                      f"higher at R = {higher:.6g}.", HigherElsewhereWarning, stacklevel=2)
     return FitResult(R=R, beta=beta, scale=_scale(R, beta), ci=_frozen(ci), cov=_frozen(cov),
                      nll=value, n=count, status=status, alpha=a)
 

@@ -99,6 +99,8 @@ const char* status_name(kolvar_model::FitStatus s) {
         case kolvar_model::FitStatus::cap: return "cap";
         case kolvar_model::FitStatus::zeros: return "zeros";
         case kolvar_model::FitStatus::nothing: return "nothing";
+        case kolvar_model::FitStatus::fine_grid: return "fine_grid";
+        case kolvar_model::FitStatus::higher_elsewhere: return "higher_elsewhere";
     }
     return "unknown";
 }
@@ -115,7 +117,7 @@ py::tuple likelihood(const Vector& x, const Optional& freq, const Optional& cens
     return py::make_tuple(l.nll, matrix(l.avar));
 }
 
-// (R, beta, nll, avar, ci, count, status name).
+// (R, beta, nll, avar, ci, count, status name, data step, higher R).
 py::tuple fit(const Vector& x, const Optional& freq, const Optional& censored, double delta,
               double alpha) {
     const Observations obs = observations(x, freq, censored, delta);
@@ -125,7 +127,7 @@ py::tuple fit(const Vector& x, const Optional& freq, const Optional& censored, d
         e = kolvar_model::ggd_fit(obs, alpha);
     }
     return py::make_tuple(e.R, e.beta, e.nll, matrix(e.avar), matrix(e.ci), e.count,
-                          status_name(e.status));
+                          status_name(e.status), e.data_step, e.higher_R);
 }
 
 // A module's messages by the names of their slots; None for a slot the module

@@ -39,7 +39,7 @@ refused = {
   'op 7 with six',          1, {7, 1, 1, 3, 1, 1},                  arity
   'op 1, two results',      2, {1, x, 1, 1},                        outputs
   'op 5, three results',    3, {5, [1 1], x, [], [], 0},            outputs
-  'op 6, six results',      6, {6, x, [], [], 0, 0.05},             outputs
+  'op 6, eight results',    8, {6, x, [], [], 0, 0.05},             outputs
   'op 7, three results',    3, {7, 1, 1, 3, 1},                     outputs
   'm negative',             1, {7, 1, 1, -1, 1},                    dims
   'm 2.5',                  1, {7, 1, 1, 2.5, 1},                   dims
