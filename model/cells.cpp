@@ -493,7 +493,8 @@ using kolvar_numerics::half_ln_2pi;
 
 }  // namespace
 
-Derivatives log_likelihood(const DataSet& data, double R, double w, bool derivatives) {
+Derivatives log_likelihood(const DataSet& data, double R, double w, bool derivatives,
+                           double log_beta) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double a = 1 / R;
     const double log_R = std::log(R);
@@ -504,6 +505,12 @@ Derivatives log_likelihood(const DataSet& data, double R, double w, bool derivat
     const Point p{R, w, shapeless ? Shape{a, nan, nan, nan, nan, nan} : shape_of(a), derivatives,
                   data.unit};
     const double b = std::log(R) + a * w - ln2 - p.s.log_gamma;  // ln density at 0
+    // The exact values' densities in the units of the values as given, where log_beta
+    // is: their normalization from ln beta itself (the cells' stays in the data set's
+    // units, where it and the width of the cell have no shift to cancel).
+    const bool as_given = !std::isnan(log_beta);
+    const double w_exact = as_given ? log_beta : w;
+    const double b_exact = as_given ? std::log(R) + a * log_beta - ln2 - p.s.log_gamma : b;
     // b_u = 1 + a psi(a), b_uu = -a psi(a) - a^2 psi'(a); for small a (R beyond 2^20)
     // from psi(a + 1) = psi(a) + 1/a and psi'(a + 1) = psi'(a) - 1/a^2, which keep the
     // digits that the sums of 1 and -1 lose (and psi'(a) ~ 1/a^2 may overflow).
@@ -531,6 +538,7 @@ Derivatives log_likelihood(const DataSet& data, double R, double w, bool derivat
         }
     }
 
+    const double n_exact = dens.n;  // zeros and exact values
     Sum sum;
     const double delta = data.delta;
     const double log_half_delta = data.log_half_delta;
@@ -595,9 +603,16 @@ Derivatives log_likelihood(const DataSet& data, double R, double w, bool derivat
         }
     }
 
-    const double L = (stirling ? (dens.n * (1 + (w + log_R)) - dens.SRz) / R +
-                                     dens.n * (log_R / 2 - ln2 - half_ln_2pi)
-                               : dens.n * b - dens.Sz) +
+    // the densities' normalization: n_exact of the exact values, n_cells of the cells
+    // taken as densities
+    const double n_cells = dens.n - n_exact;
+    const double L0 =
+        stirling ? ((as_given ? n_exact * (1 + (w_exact + log_R)) + n_cells * (1 + (w + log_R))
+                              : dens.n * (1 + (w + log_R))) -
+                    dens.SRz) / R +
+                       dens.n * (log_R / 2 - ln2 - half_ln_2pi)
+                 : (as_given ? n_exact * b_exact + n_cells * b : dens.n * b) - dens.Sz;
+    const double L = L0 +
                      constant + sum.L;
     Derivatives out;
     out.nll = -L;

@@ -167,16 +167,38 @@ Covariance covariance(const Derivatives& d, double R, double w, int count_expone
 
 bool valid_delta(double delta) { return delta >= 0 && delta < HUGE_VAL; }
 
-// nll in true units from nll' of a data set: counts back from their units, values
-// from theirs (each exact value's density gains k ln 2).
-double true_nll(const DataSet& data, double nll) {
-    return std::ldexp(nll + data.exact_count * (data.scale_exponent * ln2), data.count_exponent);
+// x + (n + n_lo) ln 2 with n + n_lo a number in two doubles, ln 2 as hi + lo and the
+// products split exactly by fma, so that the sum keeps its digits where x and n ln 2
+// nearly cancel (data near 1e-300 with beta near 1e150: terms of 345 for a w' near 1).
+constexpr double ln2_lo = 0x1.abc9e3b39803fp-56;  // ln 2 - ln2 = 2.3190468138462996e-17
+
+double plus_log2_times(double x, double n, double n_lo) {
+    const double p = n * ln2;
+    const double p_lo = std::fma(n, ln2, -p) + (n * ln2_lo + n_lo * ln2);
+    const double sum = x + p;
+    const double error = (x - (sum - (sum - x))) + (p - (sum - x));  // Knuth's two-sum
+    return sum + (error + p_lo);
 }
 
-// ln beta in the data set's units 2^k: beta' = beta 2^(k R).
-double scaled(double w, double R, int k) { return w + R * (k * ln2); }
+// ln beta' = ln beta + R k ln 2 in the data set's units 2^k, from beta = f 2^e itself:
+// ln f + (e + R k) ln 2, so that no rounding of ln beta (1 ulp of 345 for beta near
+// 1e150) reaches ln z.
+double scaled_log(double beta, double R, int k) {
+    int e;
+    const double f = std::frexp(beta, &e);
+    const double t = R * k, t_lo = std::fma(R, k, -t);
+    const double n = e + t;
+    const double n_lo = (e - (n - (n - e))) + (t - (n - e)) + t_lo;
+    return plus_log2_times(std::log(f), n, n_lo);
+}
+
+// ln beta from ln beta' in the data set's units 2^k.
+double unscaled(double w, double R, int k) {
+    const double t = -R * k;
+    return plus_log2_times(w, t, -std::fma(R, k, t));
+}
+
 constexpr double largest_shift = 0x1p53;
-double unscaled(double w, double R, int k) { return w - R * (k * ln2); }
 
 // The starts of the scan: the magnitudes as exact values, the cell of 0 at delta/4,
 // censored samples at their values (those at 0 tell nothing and are left out), and at
@@ -527,9 +549,9 @@ Likelihood ggd_likelihood(const Observations& obs, double R, double beta) {
     // In the data set's units ln z = R ln m' + w' with w' = w + R k ln 2; where that
     // shift's rounding would exceed 1 in ln z (huge R), the values as given.
     if (!(std::fabs(R * (data.scale_exponent * ln2)) <= largest_shift)) data = data_set(obs, false);
-    const double w_scaled = scaled(w, R, data.scale_exponent);
-    Derivatives d = log_likelihood(data, R, w_scaled, true);
-    out.nll = true_nll(data, d.nll);
+    const double w_scaled = scaled_log(beta, R, data.scale_exponent);
+    Derivatives d = log_likelihood(data, R, w_scaled, true, w);
+    out.nll = std::ldexp(d.nll, data.count_exponent);
     if (!finite(d) && 1 / R < HUGE_VAL) {
         // Derivatives beyond the doubles (z near the largest double, huge R): again
         // with the counts in units 2^600 times as large.
@@ -566,10 +588,10 @@ Estimate ggd_fit(const Observations& obs, double alpha) {
 
     double R, w;  // w = ln beta in the data set's units
     Derivatives d;
-    bool searched = false;
+    const bool plain = data.cells.empty() && data.tails.empty() &&
+                       obs.n <= static_cast<std::size_t>(max_samples);
     const std::vector<double> grid = scan_grid();
-    if (data.cells.empty() && data.tails.empty() &&
-        obs.n <= static_cast<std::size_t>(max_samples)) {
+    if (plain) {
         double beta;
         if (!obs.freq) {
             R = kolvar(obs.x, static_cast<int>(obs.n), default_tolerance, &beta);
@@ -588,7 +610,7 @@ Estimate ggd_fit(const Observations& obs, double alpha) {
         // ln beta in the data set's units; where beta is not a normal double (data
         // near the ends of the range), from the maximum in beta at this R,
         // beta' = sum count / (R sum count m'^R).
-        w = beta >= DBL_MIN && beta < HUGE_VAL ? scaled(std::log(beta), R, k) : rate_at(data, R);
+        w = beta >= DBL_MIN && beta < HUGE_VAL ? scaled_log(beta, R, k) : rate_at(data, R);
         d = log_likelihood(data, R, w, true);
         if (!(R < fit_first_trial && data.zeros != 0)) {
             // The plain fit's root against the profile, in closed form for exact values.
@@ -602,7 +624,6 @@ Estimate ggd_fit(const Observations& obs, double alpha) {
             }
         }
     } else {
-        searched = true;
         Profiled p = lowest(data, scan(data, grid));
         Point q{p.R, p.w};
         if (p.R == lowest_R) {
@@ -617,12 +638,14 @@ Estimate ggd_fit(const Observations& obs, double alpha) {
         e.beta = std::exp(unscaled(w, R, k));
     }
     e.R = R;
-    e.nll = true_nll(data, d.nll);
-    const double log_beta = unscaled(w, R, k);
+    // ln beta as given: that of the plain fit's beta itself where it is a normal double
+    const double log_beta = plain && e.beta >= DBL_MIN && e.beta < HUGE_VAL ? std::log(e.beta)
+                                                                            : unscaled(w, R, k);
+    e.nll = std::ldexp(log_likelihood(data, R, w, false, log_beta).nll, data.count_exponent);
     // At a maximum of the search the gradient is zero but for its rounding, which the
     // terms of the change of variables (w^2 g with w = ln beta in true units) would
     // make depend on the data's units: it is left out there.
-    if (searched && R < fit_cap) d.g[0] = d.g[1] = 0;
+    if (!plain && R < fit_cap) d.g[0] = d.g[1] = 0;
     const Covariance c = covariance(d, R, log_beta, data.count_exponent);
     for (int i = 0; i < 2; ++i)
         for (int j = 0; j < 2; ++j) e.avar[i][j] = c.avar[i][j];
@@ -634,8 +657,12 @@ Estimate ggd_fit(const Observations& obs, double alpha) {
                : !std::isnan(e.higher_R)                   ? FitStatus::higher_elsewhere
                                                            : FitStatus::interior;
     const double z = alpha > 0 && alpha < 1 ? kolvar_numerics::normal_upper_quantile(alpha) : nan;
-    bounds(R, std::log(R), true, c.log_var[0][0], z, e.ci[0][0], e.ci[1][0]);
-    bounds(e.beta, log_beta, false, c.log_var[1][1], z, e.ci[0][1], e.ci[1][1]);
+    // A variance that is not positive (the collapse on exact zeros: nll falls without
+    // bound as R -> 0) leaves no interval for either estimate: the other's variance then
+    // is the curvature of no maximum.
+    const bool positive = c.log_var[0][0] > 0 && c.log_var[1][1] > 0;
+    bounds(R, std::log(R), true, positive ? c.log_var[0][0] : 0, z, e.ci[0][0], e.ci[1][0]);
+    bounds(e.beta, log_beta, false, positive ? c.log_var[1][1] : 0, z, e.ci[0][1], e.ci[1][1]);
     return e;
 }
 

@@ -244,8 +244,16 @@ TEST(Likelihood, CellAndTailProbabilitiesMatchMpmath) {
         const double got = -km::ggd_likelihood(obs, c.R, c.beta).nll;
         const double err = std::fabs(got - c.log_probability);
         const bool tiny = c.log_probability < std::log(1e-300);
-        // 1e-12 relative in the probability above 1e-300, 1e-13 of the logarithm below
-        const double tol = tiny ? 1e-13 * std::fabs(c.log_probability) : 1e-12;
+        // exact values and tails near the ends of the doubles (values c x, beta c^-R)
+        // keep every digit of their logarithm: no shift of the size of ln c is added to
+        // them and taken away again (cells keep the digits of their kind at scale 1)
+        const bool far_scale = (std::fabs(c.x) < 1e-200 || std::fabs(c.x) > 1e200) &&
+                               c.beta != 1 && (c.delta == 0 || c.censored);
+        // 1e-12 relative in the probability above 1e-300, 1e-13 of the logarithm below;
+        // 1e-15 relative (or of the logarithm beyond 1) for those
+        const double tol = far_scale ? 1e-15 * std::max(1.0, std::fabs(c.log_probability))
+                           : tiny    ? 1e-13 * std::fabs(c.log_probability)
+                                     : 1e-12;
         EXPECT_LE(err, tol) << "R " << c.R << " beta " << c.beta << " x " << c.x << " delta "
                             << c.delta << " censored " << c.censored << ": " << got << " against "
                             << c.log_probability;
@@ -326,6 +334,13 @@ TEST(Fit, Status) {
     EXPECT_EQ(z.status, km::FitStatus::zeros);
     EXPECT_TRUE(std::isfinite(z.avar[0][0]) && std::isfinite(z.avar[1][1]))
         << z.avar[0][0] << " " << z.avar[1][1];
+    // Where a variance is not positive neither estimate has bounds.
+    const km::Estimate few = fit(std::vector<double>{0, 0, 0, 1}, 0);
+    EXPECT_EQ(few.status, km::FitStatus::zeros);
+    for (int j = 0; j < 2; ++j) {
+        EXPECT_EQ(few.ci[0][j], 0) << j;
+        EXPECT_EQ(few.ci[1][j], HUGE_VAL) << j;
+    }
 }
 
 // Every call returns, soon, whatever its parameters; none throws.
