@@ -41,8 +41,8 @@
 namespace kolvar_model {
 
 using kolvar_numerics::log_tail;
-using kolvar_numerics::Shape;
-using kolvar_numerics::shape_of;
+using kolvar_numerics::GammaValues;
+using kolvar_numerics::gamma_values;
 using kolvar_numerics::tail_in_a;
 using kolvar_numerics::TailInA;
 using kolvar_estimator::default_tolerance;
@@ -276,12 +276,13 @@ void newton_step(const Derivatives& d, bool at_cap, double step[2]) {
     }
 }
 
-struct Point {
+// R and w = ln beta in the data set's units.
+struct Parameters {
     double R, w;
 };
 
 // (u, w) + t * step from (R, w), u = ln R kept at or below the cap.
-Point moved(const Point& p, const double step[2], double t) {
+Parameters moved(const Parameters& p, const double step[2], double t) {
     const double top = std::log(fit_cap);
     const double u = std::log(p.R) + t * step[0];
     return {u >= top ? fit_cap : std::exp(u), p.w + t * step[1]};
@@ -302,7 +303,7 @@ Derivatives in_u_w(const Derivatives& d, double R, double w) {
 }
 
 // The maximum of the likelihood of data, from its start.
-Point newton(const DataSet& data, Point p, Derivatives& d) {
+Parameters newton(const DataSet& data, Parameters p, Derivatives& d) {
     d = log_likelihood(data, p.R, p.w, true);
     for (int k = 0; k < most_steps; ++k) {
         double step[2];
@@ -322,7 +323,7 @@ Point newton(const DataSet& data, Point p, Derivatives& d) {
         const bool trusted = last && size <= trusted_step;
         bool improved = false;
         for (int h = 0; h < most_halvings; ++h, t /= 2) {
-            const Point q = moved(p, step, t);
+            const Parameters q = moved(p, step, t);
             const Derivatives f = log_likelihood(data, q.R, q.w, true);
             if (f.nll <= d.nll || (trusted && std::isfinite(f.nll))) {
                 p = q;
@@ -508,7 +509,7 @@ void bounds(double x, double log_x, bool by_factor, double var, double z, double
 //   [n (1 - 2 a w + 2 a psi(a) + a^2 psi'(a)) + S_2,  n a + S_1;  n a + S_1,  n a],
 // whose inverse is the covariance of (ln R, ln beta).
 Covariance exact_covariance(const DataSet& data, const Derivatives& d, double R, double w) {
-    const Shape s = shape_of(1 / R);
+    const GammaValues s = gamma_values(1 / R);
     const double a = s.a, n = data.exact_count;
     const double shift = R * (data.scale_exponent * ln2);  // mu = mu' + shift
     const double S0 = d.exact_z[0], S1 = d.exact_z[1] + shift * S0;
@@ -625,7 +626,7 @@ Estimate ggd_fit(const Observations& obs, double alpha) {
         }
     } else {
         Profiled p = lowest(data, scan(data, grid));
-        Point q{p.R, p.w};
+        Parameters q{p.R, p.w};
         if (p.R == lowest_R) {
             // the profile still falls at the scan's end: a collapse, not polished into
             // the R where nll keeps no digit

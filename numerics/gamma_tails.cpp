@@ -41,7 +41,7 @@ bool settled(const Jet& change, const Jet& total) {
 
 // ln P with its shape derivatives, and the z-derivative factors, from the series
 // (z < a + 1): z gamma_a(z) / P = a / S exactly.
-TailInA lower_series(const Shape& s, double z, double lambda) {
+TailInA lower_series(const GammaValues& s, double z, double lambda) {
     const double a = s.a;
     Jet term{1, 0, 0};
     Jet sum = term;
@@ -68,7 +68,7 @@ TailInA lower_series(const Shape& s, double z, double lambda) {
 //   a_k = -k (k - a),  b_k = z + 2k + 1 - a,
 // K by the modified Lentz method.  Then z gamma_a(z) / Q = T, and
 // a - z + T = 1 + K: the z-derivatives keep their digits where z is large.
-TailInA upper_fraction(const Shape& s, double z, double lambda) {
+TailInA upper_fraction(const GammaValues& s, double z, double lambda) {
     const double a = s.a;
     const Jet one{1, 0, 0};
     Jet b{z + 3 - a, -1, 0};
@@ -135,7 +135,7 @@ TailInA normal_tail(double a, double z, double lambda, bool upper, double f) {
 
 }  // namespace
 
-Shape shape_of(double a) {
+GammaValues gamma_values(double a) {
     const double a1 = a + 1;
     return {a,
             kolvar_numerics::log_gamma(a),
@@ -145,7 +145,7 @@ Shape shape_of(double a) {
             kolvar_numerics::trigamma(a1)};
 }
 
-double log_tail(const Shape& s, double z, double lambda, bool upper) {
+double log_tail(const GammaValues& s, double z, double lambda, bool upper) {
     const double a = s.a;
     if (z >= DBL_MIN) {
         return upper ? kolvar_numerics::log_gamma_q(a, z) : kolvar_numerics::log_gamma_p(a, z);
@@ -155,7 +155,7 @@ double log_tail(const Shape& s, double z, double lambda, bool upper) {
     return upper ? -std::exp(log_p) : log_p;
 }
 
-TailInA tail_in_a(const Shape& s, double z, double lambda, bool upper, double f) {
+TailInA tail_in_a(const GammaValues& s, double z, double lambda, bool upper, double f) {
     const double a = s.a;
     if (a > normal_a && std::fabs(lambda - std::log(a)) < near_a) {
         return normal_tail(a, z, lambda, upper, f);

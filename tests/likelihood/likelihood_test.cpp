@@ -582,7 +582,7 @@ constexpr ShapeCase shape_cases[] = {
 // fraction against mpmath's differentiation of gammainc (measured: 2e-15 of |d| + 1).
 TEST(Likelihood, ShapeDerivativesMatchMpmath) {
     for (const ShapeCase& c : shape_cases) {
-        const kn::Shape s = kn::shape_of(c.a);
+        const kn::GammaValues s = kn::gamma_values(c.a);
         const double lambda = std::log(c.z);
         const bool upper = c.upper != 0;
         const kn::TailInA e =
