@@ -373,49 +373,48 @@ struct Profiled {
     double R, w, nll;
 };
 
-// The minimum of nll over w at fixed R, from w: Newton steps on dnll/dw = -g1/R kept
-// inside a bracket of its sign change, found by doubling steps from w, and halving it
-// where a step leaves it or does not descend.  Values beyond the doubles (nll Inf or
-// NaN) count as beyond the minimum.  The lowest point seen is returned.
-constexpr int most_bracket_steps = 64;
-constexpr int most_profile_steps = 100;
+// The minimum of nll over w at fixed R, from w: Newton steps on dnll/dw = -g1/R,
+// kept inside the bracket of a sign change of that slope once one is known (halving it
+// where a step leaves it) and, before, replaced by doubling steps downhill where the
+// curvature is not positive.  Values beyond the doubles (nll Inf or NaN) count as
+// beyond the minimum on the side of the step.  It ends where the gain a Newton step
+// predicts is below the rounding of nll.  The lowest point seen is returned.
+constexpr int most_profile_steps = 200;
 constexpr double profile_tolerance = 0x1p-45;  // in w, relative to max(1, |w|)
 
 Profiled profile(const DataSet& data, double R, double w) {
     Profiled best{R, w, HUGE_VAL};
-    // The slope of nll in w, dnll/dw = -g1/R: +1 rising, -1 falling, 0 flat, 2 beyond
-    // the doubles; newton gets the Newton step in w, R g1 / H11 (NaN where H11 <= 0).
-    double newton = nan;
+    // The slope of nll in w: +1 rising, -1 falling, 0 flat, 2 beyond the doubles;
+    // newton gets the Newton step in w, R g1 / H11 (NaN where H11 <= 0).
+    double newton = nan, gain = HUGE_VAL;
     const auto slope = [&](double at) {
         const Derivatives d = log_likelihood(data, R, at, true);
         if (d.nll < best.nll) best = {R, at, d.nll};
         newton = d.H[1][1] > 0 ? R * d.g[1] / d.H[1][1] : nan;
+        gain = d.H[1][1] > 0 ? d.g[1] * d.g[1] / (2 * d.H[1][1]) : HUGE_VAL;  // Newton's
+        if (!(gain > noise * std::fabs(d.nll))) return 0;  // within the rounding of nll
         if (!std::isfinite(d.nll) || std::isnan(d.g[1])) return 2;
         return d.g[1] < 0 ? 1 : d.g[1] > 0 ? -1 : 0;
     };
-    const int first = slope(w);
-    if (first == 0 || first == 2) return best;
-    // Downhill by doubling steps until the slope turns: [lo, hi] then holds a minimum.
-    double near = w, far = w, reach = 1;
-    int turn = first;
-    for (int k = 0; k < most_bracket_steps && turn == first; ++k) {
-        near = far;
-        far = near - first * reach;
-        turn = slope(far);
-        reach *= 2;
-    }
-    if (turn == first) return best;  // falling all the way: no minimum in reach
-    double lo = std::min(near, far), hi = std::max(near, far);
-    double at = best.w;
+    double lo = -HUGE_VAL, hi = HUGE_VAL, at = w, reach = 1;
     int s = slope(at);
+    if (s == 2) return best;
+    (s > 0 ? hi : lo) = at;
     for (int k = 0; k < most_profile_steps && s != 0; ++k) {
         double next = at + newton;
-        if (!(next > lo && next < hi)) next = lo / 2 + hi / 2;  // bisection
+        if (!(next > lo && next < hi)) {
+            if (lo > -HUGE_VAL && hi < HUGE_VAL) {
+                next = lo / 2 + hi / 2;  // bisection
+            } else {
+                next = (lo > -HUGE_VAL ? lo : hi) + (lo > -HUGE_VAL ? reach : -reach);
+                reach *= 2;  // downhill towards the open side
+            }
+        }
         if (!(std::fabs(next - at) > profile_tolerance * std::max(1.0, std::fabs(at)))) break;
         s = slope(next);
         if (s == 1 || (s == 2 && next > best.w)) {
             hi = next;
-        } else {
+        } else if (s == -1 || s == 2) {
             lo = next;
         }
         at = next;
