@@ -254,8 +254,10 @@ def fit(x, weights=None, *, censored=None, resolution=None, alpha=0.05):
     -----
     Exact values without censoring give the `R` and `beta` of ``kolvar(x)``, or
     with weights of ``wkolvar`` on the observations of positive weight, bit for
-    bit; other kinds of observation are fitted by Newton or trust-region steps in
-    (log R, log scale), R kept at or below the cap 20.  The covariance `cov` is
+    bit (status ``'higher_elsewhere'`` where the likelihood is higher at another R
+    of the search); for other kinds of observation the profile likelihood is
+    scanned over R from 2**-32 to the cap 20 and its highest point polished by
+    Newton steps in (log R, log beta).  The covariance `cov` is
     the inverse of the observed information, the Hessian of the negative
     log-likelihood in (R, beta) at the maximum; the intervals are normal on
     ``log R`` and ``log beta``,
