@@ -7,7 +7,7 @@
 // The density is exp(C - z) with the log normaliser C = ln(beta)/R - lnGamma(1 + a) - ln 2
 // (R/Gamma(a) = 1/Gamma(1 + a)).
 //
-// Regions (per call constants in Law, hoisted when R and beta are scalars):
+// Regions (per call constants of (R, beta) in Constants, hoisted when R and beta are scalars):
 //   R = 1, R = 2   closed forms: Q = exp(-z), P = -expm1(-z); Q = erfc(u), P = erf(u)
 //                  with u = sqrt(beta)*|x|; quantiles -log(2q) and erfc^-1(2q).
 //   z <= 2^-30     z may underflow while P does not (R large: P(0.01, 1e-400) ~ 1e-4):
@@ -77,9 +77,9 @@ double rate_shape_excess(double beta, double R) {
     return (prod - 1) + err;  // prod - 1 exact for prod in [1/2, 2]
 }
 
-// The per-call constants of one (R, beta).
-struct Law {
-    enum Kind { invalid, laplace, normal, square, general, spread };
+// The per-call constants of one (R, beta), and the kind of region it lies in.
+struct Constants {
+    enum Kind { invalid, laplace, normal, shape_two, general, huge_shape };
     Kind kind = invalid;
     double R = nan, beta = nan, a = nan;
     double ln_beta = nan;
@@ -88,11 +88,11 @@ struct Law {
     double log_norm = nan;   // C, the log of the density at 0
     double sqrt_beta = nan;  // R = 2
     double s = nan;          // beta^-a, the scale, when a normal double
-    double e = nan;          // spread: beta R - 1
-    double log1p_e = nan;    // spread: ln(beta R)
-    double stirling = nan;   // spread: log_norm - a (ln(beta R) + 1)
+    double e = nan;          // huge_shape: beta R - 1
+    double log1p_e = nan;    // huge_shape: ln(beta R)
+    double stirling = nan;   // huge_shape: log_norm - a (ln(beta R) + 1)
 
-    Law(double R_, double beta_) : R(R_), beta(beta_) {
+    Constants(double R_, double beta_) : R(R_), beta(beta_) {
         if (!(valid_parameter(R) && valid_parameter(beta))) return;
         a = 1 / R;
         ln_beta = std::log(beta);
@@ -100,7 +100,7 @@ struct Law {
         const double si = std::pow(beta, -a);
         s = is_normal(si) ? si : nan;
         if (!(a <= large_shape)) {
-            kind = spread;
+            kind = huge_shape;
             e = rate_shape_excess(beta, R);
             log1p_e = std::log1p(e);
             // Stirling: lnGamma(1 + a) = (a + 1/2) ln a - a + ln(2 pi)/2 + 1/(12 a) + O(a^-3)
@@ -116,7 +116,7 @@ struct Law {
             kind = normal;
             sqrt_beta = std::sqrt(beta);
         } else if (R == 0.5) {
-            kind = square;  // a = 2: the quantile from the closed form of Q(2, z)
+            kind = shape_two;  // a = 2: the quantile from the closed form of Q(2, z)
         } else {
             kind = general;
         }
@@ -124,16 +124,16 @@ struct Law {
 };
 
 // z = beta * |x|^R for |x| >= 0 in the general kind.
-double rate_power(const Law& law, double ax) {
-    const double t = std::pow(ax, law.R);
-    if (is_normal(t)) return law.beta * t;
+double rate_power(const Constants& par, double ax) {
+    const double t = std::pow(ax, par.R);
+    if (is_normal(t)) return par.beta * t;
     // beta*h = sqrt(beta z) stays in range wherever z does
-    const double h = std::pow(ax, law.R / 2);
-    if (is_normal(h)) return (law.beta * h) * h;
-    return std::exp(law.ln_beta + law.R * std::log(ax));  // z beyond 1e290 or below 1e-300
+    const double h = std::pow(ax, par.R / 2);
+    if (is_normal(h)) return (par.beta * h) * h;
+    return std::exp(par.ln_beta + par.R * std::log(ax));  // z beyond 1e290 or below 1e-300
 }
 
-// ---- the uniform expansion for large shapes (spread kind) ----
+// ---- the uniform expansion for large shapes (huge_shape kind) ----
 
 // lambda - 1 - ln(lambda) for d = lambda - 1 >= -1, without cancellation near 0.
 double excess_log(double d) {
@@ -168,7 +168,7 @@ Uniform uniform_variable(double d, double R) {
     return {eta * std::sqrt(0.5 / R), eta};
 }
 
-// Q(a, z) (outer) or P(a, z) for the spread kind from y, eta.
+// Q(a, z) (outer) or P(a, z) for the huge_shape kind from y, eta.
 double uniform_tail(const Uniform& u, double R, bool outer) {
     const double y = outer ? u.y : -u.y;
     if (y > 40) return 0;
@@ -178,10 +178,10 @@ double uniform_tail(const Uniform& u, double R, bool outer) {
     return 0.5 * std::erfc(y) + (outer ? corr : -corr);
 }
 
-// lambda - 1 at |x| for the spread kind.
-double spread_excess(const Law& law, double ax) {
-    const double m = std::expm1(law.R * std::log(ax));  // |x|^R - 1
-    return law.e + (1 + law.e) * m;
+// lambda - 1 at |x| for the huge_shape kind.
+double spread_excess(const Constants& par, double ax) {
+    const double m = std::expm1(par.R * std::log(ax));  // |x|^R - 1
+    return par.e + (1 + par.e) * m;
 }
 
 // d from eta: Temme's series of lambda(eta), then one Newton step on
@@ -198,27 +198,27 @@ double excess_from_eta(double eta) {
 // ---- the central and outer masses ----
 
 // P(a, z) (outer false) or Q(a, z) (outer true) at |x| = ax.
-double mass(const Law& law, double ax, bool outer) {
+double mass(const Constants& par, double ax, bool outer) {
     if (ax == inf) return outer ? 0 : 1;
-    switch (law.kind) {
-        case Law::laplace: {
-            const double z = law.beta * ax;
+    switch (par.kind) {
+        case Constants::laplace: {
+            const double z = par.beta * ax;
             return outer ? std::exp(-z) : -std::expm1(-z);
         }
-        case Law::normal: {
-            const double u = law.sqrt_beta * ax;
+        case Constants::normal: {
+            const double u = par.sqrt_beta * ax;
             return outer ? std::erfc(u) : std::erf(u);
         }
-        case Law::spread:
+        case Constants::huge_shape:
             if (ax == 0) return outer ? 1 : 0;
-            return uniform_tail(uniform_variable(spread_excess(law, ax), law.R), law.R, outer);
+            return uniform_tail(uniform_variable(spread_excess(par, ax), par.R), par.R, outer);
         default: break;
     }
-    const double a = law.a;
-    const double z = rate_power(law, ax);
+    const double a = par.a;
+    const double z = rate_power(par, ax);
     if (z <= tiny_z) {
         // ln P = a ln z - lnGamma(1 + a) + ln(1 - a z/(a + 1))
-        const double lnP = (std::log(ax) + law.ln_beta_R) - law.lg1a + std::log1p(-a * z / (a + 1));
+        const double lnP = (std::log(ax) + par.ln_beta_R) - par.lg1a + std::log1p(-a * z / (a + 1));
         return outer ? -std::expm1(lnP) : std::exp(lnP);
     }
     if (a < tiny_shape) {
@@ -266,86 +266,86 @@ double square_root_of_mass(double t, double c, bool central) {
 }
 
 // |x| from z = beta |x|^R (general kind): (z/beta)^a.
-double magnitude(const Law& law, double z) {
-    const double r = z / law.beta;
-    if (is_normal(r)) return std::pow(r, law.a);
-    return std::exp(law.a * std::log(z) - law.ln_beta_R);
+double magnitude(const Constants& par, double z) {
+    const double r = z / par.beta;
+    if (is_normal(r)) return std::pow(r, par.a);
+    return std::exp(par.a * std::log(z) - par.ln_beta_R);
 }
 
 // |x| from ln w, w = z^a = |x| beta^a: w * beta^-a.
-double magnitude_from_log_w(const Law& law, double ln_w) {
+double magnitude_from_log_w(const Constants& par, double ln_w) {
     const double w = std::exp(ln_w);
-    if (is_normal(w) && law.s == law.s) return w * law.s;
-    return std::exp(ln_w - law.ln_beta_R);
+    if (is_normal(w) && par.s == par.s) return w * par.s;
+    return std::exp(ln_w - par.ln_beta_R);
 }
 
 // |x| with central mass P(a, z) = c and outer mass Q(a, z) = t = 1 - c, for q = min(p, 1-p)
 // in (0, 1/2): t = 2q, c = 1 - 2q (exact for q >= 1/4, and then the one solved for).
-double quantile_magnitude(const Law& law, double q) {
+double quantile_magnitude(const Constants& par, double q) {
     const bool central = q >= 0.25;
     const double t = 2 * q;
     const double c = 1 - t;
-    switch (law.kind) {
-        case Law::laplace: return -std::log(t) / law.beta;
-        case Law::normal: return sf::normal_upper_quantile(t) * inv_sqrt2 / law.sqrt_beta;
-        case Law::square: return magnitude(law, square_root_of_mass(t, c, central));
-        case Law::spread: {
+    switch (par.kind) {
+        case Constants::laplace: return -std::log(t) / par.beta;
+        case Constants::normal: return sf::normal_upper_quantile(t) * inv_sqrt2 / par.sqrt_beta;
+        case Constants::shape_two: return magnitude(par, square_root_of_mass(t, c, central));
+        case Constants::huge_shape: {
             // y with Q = t: from the leading term erfc(y)/2, then Newton steps on the
             // expansion, whose slope is that of the leading term to O(1/sqrt(a)).
             double y = central ? -sf::normal_upper_quantile(2 * c) * inv_sqrt2
                                : sf::normal_upper_quantile(2 * t) * inv_sqrt2;
             for (int k = 0; k < 8; ++k) {
-                const Uniform u = {y, y * std::sqrt(2 * law.R)};
+                const Uniform u = {y, y * std::sqrt(2 * par.R)};
                 const double f =
-                    central ? uniform_tail(u, law.R, false) - c : uniform_tail(u, law.R, true) - t;
+                    central ? uniform_tail(u, par.R, false) - c : uniform_tail(u, par.R, true) - t;
                 const double slope = std::exp(-y * y) * inv_sqrt_pi;
                 if (!(slope > 0)) break;
                 const double step = central ? -f / slope : f / slope;
                 y += step;
                 if (std::fabs(step) <= 0x1p-52 * std::fabs(y)) break;
             }
-            const double d = excess_from_eta(y * std::sqrt(2 * law.R));
+            const double d = excess_from_eta(y * std::sqrt(2 * par.R));
             // ln|x| = (ln(1 + d) - ln(1 + e)) / R
-            return std::exp(std::log1p((d - law.e) / (1 + law.e)) / law.R);
+            return std::exp(std::log1p((d - par.e) / (1 + par.e)) / par.R);
         }
         default: break;
     }
-    const double a = law.a;
+    const double a = par.a;
     // The tiny-z region: w = z^a from P = w/Gamma(1 + a) (1 - a z/(a + 1)).
     const double lnP = central ? std::log(c) : std::log1p(-t);
-    const double ln_w0 = lnP + law.lg1a;
-    const double z0 = std::exp(law.R * ln_w0);
-    if (z0 <= tiny_z) return magnitude_from_log_w(law, ln_w0 - std::log1p(-a * z0 / (a + 1)));
-    if (a < tiny_shape) return magnitude(law, sf::gamma_q_inv(tiny_shape, t * (tiny_shape / a)));
-    return magnitude(law, central ? sf::gamma_p_inv(a, c) : sf::gamma_q_inv(a, t));
+    const double ln_w0 = lnP + par.lg1a;
+    const double z0 = std::exp(par.R * ln_w0);
+    if (z0 <= tiny_z) return magnitude_from_log_w(par, ln_w0 - std::log1p(-a * z0 / (a + 1)));
+    if (a < tiny_shape) return magnitude(par, sf::gamma_q_inv(tiny_shape, t * (tiny_shape / a)));
+    return magnitude(par, central ? sf::gamma_p_inv(a, c) : sf::gamma_q_inv(a, t));
 }
 
-// Calls f(law, element) for every element, with one Law for scalar parameters.
+// Calls f(par, element) for every element, with one Constants for scalar parameters.
 template <class F>
 void each(Column x, Column R, Column beta, double* out, std::size_t n, F f) {
     if (R.size == 1 && beta.size == 1) {
-        const Law law(R[0], beta[0]);
-        for (std::size_t i = 0; i < n; ++i) out[i] = f(law, x[i]);
+        const Constants par(R[0], beta[0]);
+        for (std::size_t i = 0; i < n; ++i) out[i] = f(par, x[i]);
     } else {
-        for (std::size_t i = 0; i < n; ++i) out[i] = f(Law(R[i], beta[i]), x[i]);
+        for (std::size_t i = 0; i < n; ++i) out[i] = f(Constants(R[i], beta[i]), x[i]);
     }
 }
 
-double density(const Law& law, double x) {
-    if (law.kind == Law::invalid || x != x) return nan;
+double density(const Constants& par, double x) {
+    if (par.kind == Constants::invalid || x != x) return nan;
     const double ax = std::fabs(x);
     if (ax == inf) return 0;
-    switch (law.kind) {
-        case Law::laplace: return std::exp(law.log_norm - law.beta * ax);
-        case Law::normal: return std::exp(law.log_norm - (law.beta * ax) * ax);
-        case Law::spread:
-            if (ax == 0) return std::exp(law.log_norm);
+    switch (par.kind) {
+        case Constants::laplace: return std::exp(par.log_norm - par.beta * ax);
+        case Constants::normal: return std::exp(par.log_norm - (par.beta * ax) * ax);
+        case Constants::huge_shape:
+            if (ax == 0) return std::exp(par.log_norm);
             // C - z = a (ln(beta R) - d) + (the rest of Stirling's C), where
             // ln(beta R) - d = (ln(1 + e) - e) - (1 + e) m keeps its digits for tiny e and m
-            return std::exp((-excess_log(law.e) - (1 + law.e) * std::expm1(law.R * std::log(ax))) /
-                                law.R +
-                            law.stirling);
-        default: return std::exp(law.log_norm - rate_power(law, ax));
+            return std::exp((-excess_log(par.e) - (1 + par.e) * std::expm1(par.R * std::log(ax))) /
+                                par.R +
+                            par.stirling);
+        default: return std::exp(par.log_norm - rate_power(par, ax));
     }
 }
 
@@ -418,23 +418,23 @@ void ggd_pdf(Column x, Column R, Column beta, double* out, std::size_t n) {
 }
 
 void ggd_cdf(Column x, Column R, Column beta, bool upper, double* out, std::size_t n) {
-    each(x, R, beta, out, n, [upper](const Law& law, double xi) {
-        if (law.kind == Law::invalid || xi != xi) return nan;
+    each(x, R, beta, out, n, [upper](const Constants& par, double xi) {
+        if (par.kind == Constants::invalid || xi != xi) return nan;
         // The far tail (beyond |x| on the side away from the one asked for) is Q/2.
         const bool far = upper ? xi > 0 : xi < 0;
-        const double m = mass(law, std::fabs(xi), far);
+        const double m = mass(par, std::fabs(xi), far);
         return far ? 0.5 * m : 0.5 + 0.5 * m;
     });
 }
 
 void ggd_inv(Column p, Column R, Column beta, double* out, std::size_t n) {
-    each(p, R, beta, out, n, [](const Law& law, double pi) {
-        if (law.kind == Law::invalid || !(pi >= 0 && pi <= 1)) return nan;
+    each(p, R, beta, out, n, [](const Constants& par, double pi) {
+        if (par.kind == Constants::invalid || !(pi >= 0 && pi <= 1)) return nan;
         if (pi == 0) return -inf;
         if (pi == 1) return inf;
         if (pi == 0.5) return 0.0;
         const double q = pi < 0.5 ? pi : 1 - pi;  // 1 - p exact for p >= 1/2
-        const double m = quantile_magnitude(law, q);
+        const double m = quantile_magnitude(par, q);
         return pi < 0.5 ? -m : m;
     });
 }
@@ -445,9 +445,9 @@ std::size_t ggd_trials(const double* n, const double* u, Column R, Column beta, 
     const auto run = [&](auto law_of) {
         for (std::size_t j = 0; j < k; ++j) {
             const std::size_t e = target[j];
-            const Trial& law = law_of(e);
-            bool done = law.accept(n[j], u[j], x[e]);
-            if (!done && tries == 2) done = law.accept(n[k + j], u[k + j], x[e]);
+            const Trial& par = law_of(e);
+            bool done = par.accept(n[j], u[j], x[e]);
+            if (!done && tries == 2) done = par.accept(n[k + j], u[k + j], x[e]);
             if (!done) {
                 x[e] = nan;
                 target[left++] = e;
