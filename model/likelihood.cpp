@@ -433,11 +433,23 @@ std::vector<Profiled> scan(const DataSet& data, const std::vector<double>& grid)
 
 // Where the profile is lowest: its grid point, then the vertex of the parabola in ln R
 // through it and its neighbours where that is lower still.
-Profiled lowest(const DataSet& data, const std::vector<Profiled>& p) {
+// The index of the lowest of the first n points.
+std::size_t lowest_index(const std::vector<Profiled>& p, std::size_t n) {
     std::size_t i = 0;
-    for (std::size_t k = 1; k < p.size(); ++k) {
+    for (std::size_t k = 1; k < n; ++k) {
         if (p[k].nll < p[i].nll) i = k;
     }
+    return i;
+}
+
+// Exact zeros make nll fall without bound as R -> 0 (the profile by n a ln(n/(n - n0))
+// for n0 zeros among n): with them the maximum is sought above fit_first_trial, and
+// the whole range is taken only where the profile still falls at that end.
+Profiled lowest(const DataSet& data, const std::vector<Profiled>& p) {
+    std::size_t above = 0;  // the grid points at or above fit_first_trial
+    while (above < p.size() && p[above].R >= fit_first_trial) ++above;
+    std::size_t i = lowest_index(p, data.zeros != 0 ? above : p.size());
+    if (i + 1 == above && data.zeros != 0) i = lowest_index(p, p.size());
     if (i == 0 || i + 1 == p.size()) return p[i];
     const double x0 = std::log(p[i - 1].R), x1 = std::log(p[i].R), x2 = std::log(p[i + 1].R);
     const double f0 = p[i - 1].nll, f1 = p[i].nll, f2 = p[i + 1].nll;
@@ -616,6 +628,9 @@ Estimate ggd_fit(const Observations& obs, double alpha) {
             // The plain fit's root against the profile, in closed form for exact values.
             double best = d.nll;
             for (const double r : grid) {
+                // the cap, where kolvar() found no root; below fit_first_trial exact zeros
+                // make nll fall without bound
+                if (r == R || (data.zeros != 0 && r < fit_first_trial)) continue;
                 const double nll = log_likelihood(data, r, rate_at(data, r), false).nll;
                 if (nll < best - elsewhere_margin * std::max(1.0, std::fabs(d.nll))) {
                     best = nll;
@@ -645,17 +660,17 @@ Estimate ggd_fit(const Observations& obs, double alpha) {
     // At a maximum of the search the gradient is zero but for its rounding, which the
     // terms of the change of variables (w^2 g with w = ln beta in true units) would
     // make depend on the data's units: it is left out there.
-    if (!plain && R < fit_cap) d.g[0] = d.g[1] = 0;
+    if (!plain && R < fit_cap && R > lowest_R) d.g[0] = d.g[1] = 0;
     const Covariance c = covariance(d, R, log_beta, data.count_exponent);
     for (int i = 0; i < 2; ++i)
         for (int j = 0; j < 2; ++j) e.avar[i][j] = c.avar[i][j];
     const bool collapsed = R < fit_first_trial;
     if (collapsed && data.zeros == 0 && obs.delta > 0) e.data_step = data_step(data);
-    e.status = R == fit_cap                                ? FitStatus::cap
-               : collapsed && data.zeros != 0              ? FitStatus::zeros
-               : collapsed && obs.delta > 0                ? FitStatus::fine_grid
-               : !std::isnan(e.higher_R)                   ? FitStatus::higher_elsewhere
-                                                           : FitStatus::interior;
+    e.status = !std::isnan(e.higher_R)        ? FitStatus::higher_elsewhere
+               : R == fit_cap                 ? FitStatus::cap
+               : collapsed && data.zeros != 0 ? FitStatus::zeros
+               : collapsed && obs.delta > 0   ? FitStatus::fine_grid
+                                              : FitStatus::interior;
     const double z = alpha > 0 && alpha < 1 ? kolvar_numerics::normal_upper_quantile(alpha) : nan;
     // A variance that is not positive (the collapse on exact zeros: nll falls without
     // bound as R -> 0) leaves no interval for either estimate: the other's variance then

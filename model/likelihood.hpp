@@ -52,7 +52,8 @@ struct Observations {
 
 // How a fit ended.
 enum class FitStatus {
-    interior = 0,  // the highest likelihood on the search range, inside it
+    interior = 0,  // the highest likelihood on the search range, inside it (with exact
+                   // zeros, whose likelihood grows without bound as R -> 0: above 0.05)
     cap = 1,       // the highest likelihood is at the cap R = 20: R is the cap
     zeros = 2,     // exact zeros drove R towards 0 (below the first trial 0.05)
     nothing = 3,   // nothing to fit: no observation of non-zero frequency is an exact
@@ -129,24 +130,31 @@ struct Estimate {
 // kolvar() (no freq) or wkolvar() (with freq, observations of frequency 0 left out)
 // bit for bit; where that beta is 0 or Inf (data near the ends of the doubles) nll,
 // avar and the bounds come from ln beta of the maximum in beta at that R,
-// ln(sum f / (R sum f |x|^R)), in the data's units.  That root is then compared with
-// the profile likelihood (beta at its maximum, in closed form) on the grid of the
-// search below: higher_elsewhere where the profile is lower by more than 1e-12 of nll.
+// ln(sum f / (R sum f |x|^R)), in the data's units.  Unless that fit collapsed on
+// exact zeros (R below fit_first_trial) its root is compared with the profile
+// likelihood (beta at its maximum, in closed form) on the grid of the search below:
+// higher_elsewhere, with higher_R, where the profile is lower by more than 1e-12 of nll.
+// Exact zeros make nll fall without bound as R -> 0: with them "the search range" is R
+// from fit_first_trial up, and the fit collapses (status zeros) where the profile
+// still falls at that end.
 // Otherwise the whole range R in [2^-32, 20] is searched: the profile nll_p(R) = min
-// over beta of nll, each by Newton steps in ln beta inside a bracket of the sign change
-// of its slope, on a grid of quarter octaves from the cap down to 0.05 and of
+// over beta of nll, each by Newton steps in ln beta kept inside a bracket of the sign
+// change of its slope, on a grid of quarter octaves from the cap down to 0.05 and of
 // doubling steps below; the parabola through the lowest grid point and its
 // neighbours; then Newton steps in (ln R, ln beta) from there, cut to at most 1 in
 // each and halved until nll does not rise, R at or below the cap (at most 100 steps of
 // at most 40 halvings, NaN counting as no gain).  A descent from one start can stop
 // at a saddle or at the edge of a flat region (censored samples and cells bound the
-// likelihood on one side only); the scan sees every region of R wider than its grid.
-// Below 2^-32 nll keeps no digit worth comparing: a profile still falling there is a
-// collapse.  Censored values at 0 carry no information and are left out of the starts.
-// Status: cap when R is 20; with R below fit_first_trial, zeros when there are exact
-// zeros of non-zero frequency, fine_grid when there are cells (data_step the grid the
-// data show); interior otherwise.  alpha in (0, 1), e.g. 1e-320.  Throws
-// std::bad_alloc when working memory cannot be had; nothing else.
+// likelihood on one side only); the scan compares every part of the range, and only a
+// peak of the profile narrower than its grid could escape it.  Below 2^-32 nll keeps
+// no digit worth comparing: a profile still falling there is a collapse, reported at
+// R = 2^-32 unpolished.  Censored values at 0 carry no information (each adds ln 2)
+// and are left out of the starts.
+// Status: higher_elsewhere as above (exact values); cap when R is 20; with R below
+// fit_first_trial, zeros when there are exact zeros of non-zero frequency, fine_grid
+// when there are cells (data_step the grid the data show); interior otherwise.  alpha
+// in (0, 1), e.g. 1e-320.  Throws std::bad_alloc when working memory cannot be had;
+// nothing else.
 Estimate ggd_fit(const Observations& obs, double alpha);
 
 }  // namespace kolvar_model
