@@ -77,7 +77,8 @@ constexpr char generator_message[] =
     "ggdcore: randn(k, 1) and rand(k, 1) must give real double arrays of k elements.";
 constexpr char too_long_message[] = "ggdcore: an argument has too many elements.";
 constexpr char words_message[] =
-    "ggdcore: op 9 takes a kind 0 or 1, a code of its table and [R zeros] for a warning.";
+    "ggdcore: op 9 takes a kind 0 or 1, a code of its table and [R zeros] or [R zeros "
+    "data_step higher_R] for a warning.";
 constexpr char size_list_message[] =
     "ggdcore: op 10 takes 1 to 4 sizes, rows of at most 8 whole numbers from 0 to 2^62.";
 // matlab/private/ggd_out_of_memory.m knows this text: the functions report it as their
@@ -288,7 +289,7 @@ const char* likelihood(int nlhs, mxArray* plhs[], const mxArray* prhs[]) {
 }
 
 // [phat, pci, status, nlogL, avar, counts, verdict] = ggdcore(6, x, censoring, freq,
-// delta, alpha)
+// delta, alpha), counts = [zeros censored cells data_step higher_R]
 const char* fit(int nlhs, mxArray* plhs[], const mxArray* prhs[]) {
     enum { IN_X = 1, IN_ALPHA = 5 };
     enum { OUT_PHAT, OUT_PCI, OUT_STATUS, OUT_NLOGL, OUT_AVAR, OUT_COUNTS, OUT_VERDICT };
@@ -309,7 +310,8 @@ const char* fit(int nlhs, mxArray* plhs[], const mxArray* prhs[]) {
     if (nlhs > OUT_STATUS) plhs[OUT_STATUS] = create_scalar(static_cast<double>(e.status));
     if (nlhs > OUT_NLOGL) plhs[OUT_NLOGL] = create_scalar(e.nll);
     if (nlhs > OUT_AVAR) plhs[OUT_AVAR] = create_2x2(e.avar);
-    if (nlhs > OUT_COUNTS) plhs[OUT_COUNTS] = create_row({e.zeros, e.censored, e.cells});
+    if (nlhs > OUT_COUNTS)
+        plhs[OUT_COUNTS] = create_row({e.zeros, e.censored, e.cells, e.data_step, e.higher_R});
     if (nlhs > OUT_VERDICT)
         plhs[OUT_VERDICT] = create_row(
             {rule_code(r.verdict), element_code(r.verdict), static_cast<double>(r.warning)});
@@ -326,8 +328,8 @@ mxArray* create_text(const std::string& text) {
 }
 
 // [mnemonic, text, slot] = ggdcore(9, kind, code, facts): the words of refusal rule
-// code (kind 0) or of warning code (kind 1), filled in with facts = [R zeros] for a
-// warning.
+// code (kind 0) or of warning code (kind 1), filled in with facts = [R zeros] or
+// [R zeros data_step higher_R] for a warning.
 const char* words(int nlhs, mxArray* plhs[], const mxArray* prhs[]) {
     enum { IN_KIND = 1, IN_CODE, IN_FACTS };
     enum { OUT_MNEMONIC, OUT_TEXT, OUT_SLOT };
@@ -346,11 +348,14 @@ const char* words(int nlhs, mxArray* plhs[], const mxArray* prhs[]) {
         if (nlhs > OUT_SLOT) plhs[OUT_SLOT] = create_scalar(static_cast<double>(w.slot));
         return nullptr;
     }
-    if (kind == 1 && code >= 0 && code < warnings && code == std::floor(code) && known == 2) {
+    if (kind == 1 && code >= 0 && code < warnings && code == std::floor(code) &&
+        (known == 2 || known == 4)) {
         const auto w = static_cast<kolvar_model::Warning>(static_cast<int>(code));
         kolvar_model::Estimate e{};
         e.R = facts[0];
         e.zeros = facts[1];
+        e.data_step = known == 4 ? facts[2] : std::numeric_limits<double>::quiet_NaN();
+        e.higher_R = known == 4 ? facts[3] : std::numeric_limits<double>::quiet_NaN();
         plhs[OUT_MNEMONIC] = create_text(kolvar_model::warning_rows[static_cast<int>(code)].mnemonic);
         if (nlhs > OUT_TEXT) plhs[OUT_TEXT] = create_text(kolvar_model::warning_text(w, e));
         if (nlhs > OUT_SLOT) plhs[OUT_SLOT] = create_scalar(0);

@@ -33,10 +33,11 @@ function [phat, pci] = ggdfit(x, varargin)
 %   over R and beta.
 %
 %   Exact samples without censoring give phat = kolvar(x), or wkolvar(x,
-%   freq) with the samples of frequency 0 left out, bit for bit.  Otherwise
-%   the maximum is found by Newton steps in log(R) and the logarithm of the
-%   scale, started from the plain fit, the exponent kept at or below the cap
-%   20 of the search.  A plain fit of quantized data fails: a point mass at 0
+%   freq) with the samples of frequency 0 left out, bit for bit (warning
+%   ggdfit:higherElsewhere where the likelihood is higher at another R of the
+%   search).  Otherwise the profile likelihood is scanned over R from 2^-32 to
+%   the cap 20 and its highest point polished by Newton steps in log(R) and
+%   log(beta).  A plain fit of quantized data fails: a point mass at 0
 %   has no density, and exact zeros drive the exponent towards 0 (kolvar then
 %   returns a collapsed R near 1e-16 by design); with 'Resolution' the cells
 %   have bounded probabilities, and as delta -> 0 the cell fit tends to the
@@ -73,6 +74,10 @@ function [phat, pci] = ggdfit(x, varargin)
 %                   censored).
 %     ggdfit:zeros  exact zeros drove R towards 0, below the smallest trial
 %                   exponent 0.05; quantized data need 'Resolution'.
+%     ggdfit:fineGrid  the cells of 0 drove R below 0.05: the data lie on a
+%                   grid coarser than delta, whose step the message names.
+%     ggdfit:higherElsewhere  exact samples: phat is kolvar's root, but the
+%                   likelihood is higher at another R of the search.
 %
 %   Errors (each with the identifier shown):
 %     ggdfit:Usage          ggdfit needs the observations x.
@@ -134,7 +139,7 @@ end
 % the core decides every refusal and warning; its words
 ggd_refuse('ggdfit', verdict, {x, censoring, freq, delta, alpha});
 if verdict(3) ~= 0
-  [mnemonic, text] = ggdcore(9, 1, verdict(3), [phat(1) counts(1)]);
+  [mnemonic, text] = ggdcore(9, 1, verdict(3), [phat(1) counts([1 4 5])]);
   warning(['ggdfit:' char(mnemonic)], 'ggdfit: %s.', char(text));
 end
 phat = cast(phat, cls);
@@ -208,6 +213,8 @@ end
 %!warning id=ggdfit:zeros ggdfit([0 0 1 2 -3 0.5]);
 %!warning <resolution> ggdfit([0 0 1 2 -3 0.5]);
 %!warning id=ggdfit:cap ggdfit(1:10);
+%!warning id=ggdfit:fineGrid ggdfit(round(randn(200, 1)), 'Resolution', 1e-6);
+%!warning id=ggdfit:higherElsewhere ggdfit([0.025076405383158668 0.0064177720884973132 -0.0030040996496958463 -0.044842869798514928 0.019067015348779075]);
 %!warning <R = 20> ggdfit(1:10);
 %!warning <censoring> ggdfit(1:10);
 %!warning id=ggdfit:cap ggdfit(round(20 * rand(2000, 1) - 10), 'Resolution', 1);

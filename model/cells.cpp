@@ -36,8 +36,8 @@
 namespace kolvar_model {
 
 using kolvar_numerics::log_tail;
-using kolvar_numerics::Shape;
-using kolvar_numerics::shape_of;
+using kolvar_numerics::gamma_values;
+using kolvar_numerics::GammaValues;
 using kolvar_numerics::tail_in_a;
 using kolvar_numerics::TailInA;
 
@@ -180,18 +180,21 @@ double log_sum(const Term* terms, int n, Grad& out) {
     return top + std::log1p(rest);
 }
 
-// The parameters of one evaluation.
-struct Point {
+// The parameters of one evaluation of the log-likelihood.
+struct Evaluation {
     double R;
     double w;
-    Shape s;
+    GammaValues s;  // of a = 1/R
     bool derivatives;
     double unit;  // tail terms' gradients are formed times unit, Hessians times unit^2
+    double log_R;
+    bool stirling;   // a beyond huge_a: the normalization from Stirling's series
+    bool shapeless;  // 1/R beyond the doubles
 };
 
 // ln P(a, z) or ln Q(a, z) at t (ln t = log_t) with its derivatives in (u, v); f the
 // value when it is known already.
-Term tail_term(const Point& p, double sign, double log_t, bool upper, const double* f = nullptr) {
+Term tail_term(const Evaluation& p, double sign, double log_t, bool upper, const double* f = nullptr) {
     const double lambda = p.R * log_t + p.w;
     const double z = std::exp(lambda);
     if (!(z < HUGE_VAL)) {  // z beyond the doubles: P = 1, flat; ln Q = -Inf
@@ -222,7 +225,7 @@ constexpr Term one{1, 0, {{0, 0}, {0, 0, 0}}};
 // ln of the probability of a cell [lo, hi] from tail probabilities, minus nothing
 // (the 1/2 of the mirrored side is added by the caller); for the cell of 0, ln(delta/2)
 // is given (delta/2 may be below the smallest double).
-double wide_cell(const Point& p, double lo, double hi, const double* log_half_delta, Grad& d) {
+double wide_cell(const Evaluation& p, double lo, double hi, const double* log_half_delta, Grad& d) {
     Term terms[2];
     if (log_half_delta || lo < 0) {  // the cell holds 0: P(|X| <= -lo) + P(|X| <= hi)
         const Term a = tail_term(p, 1, log_half_delta ? *log_half_delta : std::log(hi), false);
@@ -257,7 +260,7 @@ double wide_cell(const Point& p, double lo, double hi, const double* log_half_de
 
 // ln of the quadrature sum over the cell, without the density's common part b and
 // the factor delta/2: ln sum_i w_i exp(-z_i), with the derivatives of that sum.
-double narrow_cell(const Point& p, const Rule& rule, double eps, double lambda_m, double z_m,
+double narrow_cell(const Evaluation& p, const Rule& rule, double eps, double lambda_m, double z_m,
                    Grad& d) {
     const double R = p.R;
     constexpr int most_nodes = 16;
@@ -491,9 +494,121 @@ struct Densities {
 constexpr double huge_a = 0x1p1000;
 using kolvar_numerics::half_ln_2pi;
 
+// The sums over the observations of one evaluation: those taken as densities (zeros,
+// exact values, and the cells narrow against the density), the widths of those cells,
+// the log-probabilities of the rest with their derivatives, and over the exact values
+// the sums of count z mu^i.
+struct Sums {
+    Densities dens;
+    double density_cells = 0;  // the counts of the cells among dens.n
+    double constant = 0;       // the widths of the cells taken as densities
+    double exact_z[3] = {0, 0, 0};
+    Sum sum;
+};
+
+void add_exact(const Distinct& e, const Evaluation& p, Sums& s) {
+    const double lambda = p.R * e.log_m + p.w;
+    const double z = std::exp(lambda);
+    s.dens.add(e.count, z, lambda, p.log_R, p.stirling);
+    if (p.derivatives && z != 0) {
+        const double mu = p.R * e.log_m;
+        const double cz =
+            z < HUGE_VAL || !(e.count > 0) ? e.count * z : std::exp(lambda + std::log(e.count));
+        s.exact_z[0] += cz;
+        s.exact_z[1] += cz * mu;
+        s.exact_z[2] += cz * mu * mu;
+    }
+}
+
+// The ways of forming the probability of a cell (see the head), chosen once per cell.
+enum class CellWay {
+    midpoint,    // the density at the centre times the width, and the midpoint correction
+    quadrature,  // Gauss-Legendre quadrature of the density over the cell
+    straight,    // the density at the centre times the width, and the exponential profile
+    tails,       // a difference or sum of tail probabilities (every cell that reaches 0)
+};
+
+struct CellPlan {
+    CellWay way;
+    const Rule* rule;       // for quadrature
+    double eps, lambda, z;  // delta/m, ln z and z at the centre, for cells clear of 0
+};
+
+CellPlan plan(const Distinct& c, double delta, double R, double w) {
+    if (!(c.m - delta / 2 > 0)) return {CellWay::tails, nullptr, 0, 0, 0};
+    const double eps = delta / c.m;
+    const double lambda = R * c.log_m + w;
+    const double z = std::exp(lambda);
+    if (narrowness(eps, R, z, false) <= corrected_midpoint_kappa) {
+        return {CellWay::midpoint, nullptr, eps, lambda, z};
+    }
+    const double kappa = narrowness(eps, R, z, true);
+    for (const Rule& r : rules) {
+        if (kappa <= r.most_kappa) return {CellWay::quadrature, &r, eps, lambda, z};
+    }
+    return {straight(R, eps, z) ? CellWay::straight : CellWay::tails, nullptr, eps, lambda, z};
+}
+
+void add_cell(const Distinct& c, const DataSet& data, const Evaluation& p, Sums& s) {
+    if (p.shapeless) {  // probability below the smallest double's logarithm
+        s.sum.L -= c.count * HUGE_VAL;
+        return;
+    }
+    const double log_half_delta = data.log_half_delta;
+    const CellPlan k = plan(c, data.delta, p.R, p.w);
+    Grad d;
+    switch (k.way) {
+        case CellWay::midpoint: {
+            s.constant += c.count * (log_half_delta + ln2);
+            s.dens.add(c.count, k.z, k.lambda, p.log_R, p.stirling);
+            s.density_cells += c.count;
+            const double l = midpoint_correction(p.R, k.eps, k.z, k.lambda, p.derivatives, d);
+            if (l != 0) s.sum.add(c.count, l, d);
+            return;
+        }
+        case CellWay::quadrature:
+            s.dens.n += c.count;
+            s.density_cells += c.count;
+            s.constant += c.count * log_half_delta;
+            s.sum.add(c.count, narrow_cell(p, *k.rule, k.eps, k.lambda, k.z, d), d, p.unit);
+            return;
+        case CellWay::straight:
+            s.constant += c.count * (log_half_delta + ln2);
+            s.dens.add(c.count, k.z, k.lambda, p.log_R, p.stirling);
+            s.density_cells += c.count;
+            s.sum.add(c.count, exponential_profile(p.R, k.eps, k.z, k.lambda, d), d);
+            return;
+        case CellWay::tails: {
+            const double lo = c.m - data.delta / 2, hi = c.m + data.delta / 2;
+            const double* of_zero = c.m == 0 ? &log_half_delta : nullptr;
+            s.sum.add(c.count, wide_cell(p, lo, hi, of_zero, d) - ln2, d, p.unit);
+            return;
+        }
+    }
+}
+
+// A censored sample with inner edge t.m: Q(a, z_e)/2 beyond 0, (1 + P(a, z_|e|))/2
+// where the edge lies beyond 0, 1/2 at 0 (no information).
+void add_tail(const Distinct& t, const Evaluation& p, Sums& s) {
+    Grad d{{0, 0}, {0, 0, 0}};
+    if (p.shapeless) {
+        s.sum.L -= t.count * ln2;
+    } else if (t.m > 0) {
+        const Term q = tail_term(p, 1, t.log_m, true);
+        s.sum.add(t.count, q.f - ln2, q.d, p.unit);
+    } else if (t.m < 0) {
+        const Term terms[2] = {one, tail_term(p, 1, t.log_m, false)};
+        const double l = log_sum(terms, 2, d);
+        s.sum.add(t.count, l - ln2, d, p.unit);
+    } else {
+        s.sum.add(t.count, -ln2, d);
+    }
+}
+
 }  // namespace
 
-Derivatives log_likelihood(const DataSet& data, double R, double w, bool derivatives) {
+Derivatives log_likelihood(const DataSet& data, double R, double w, bool derivatives,
+                           double log_beta) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double a = 1 / R;
     const double log_R = std::log(R);
@@ -501,9 +616,45 @@ Derivatives log_likelihood(const DataSet& data, double R, double w, bool derivat
     // 1/R beyond the doubles: every density and cell probability is below the smallest
     // double's logarithm (beta R < 1/e), every tail 1/2; no derivatives.
     const bool shapeless = !(a < HUGE_VAL);
-    const Point p{R, w, shapeless ? Shape{a, nan, nan, nan, nan, nan} : shape_of(a), derivatives,
-                  data.unit};
+    const Evaluation p{R,
+                       w,
+                       shapeless ? GammaValues{a, nan, nan, nan, nan, nan} : gamma_values(a),
+                       derivatives,
+                       data.unit,
+                       log_R,
+                       stirling,
+                       shapeless};
+
+    Sums s;
+    s.dens.n = data.zeros;
+    for (const Distinct& e : data.exact) add_exact(e, p, s);
+    for (const Distinct& c : data.cells) add_cell(c, data, p, s);
+    for (const Distinct& t : data.tails) add_tail(t, p, s);
+
     const double b = std::log(R) + a * w - ln2 - p.s.log_gamma;  // ln density at 0
+    // The exact values' densities in the units of the values as given, where log_beta
+    // is: their normalization from ln beta itself (the cells' stays in the data set's
+    // units, where it and the width of the cell have no shift to cancel).
+    const bool as_given = !std::isnan(log_beta);
+    const double n = s.dens.n, n_exact = n - s.density_cells;
+    double normalization;
+    if (stirling) {
+        const double first = as_given ? n_exact * (1 + (log_beta + log_R)) +
+                                            s.density_cells * (1 + (w + log_R))
+                                      : n * (1 + (w + log_R));
+        normalization = (first - s.dens.SRz) / R + n * (log_R / 2 - ln2 - half_ln_2pi);
+    } else {
+        const double b_exact = std::log(R) + a * log_beta - ln2 - p.s.log_gamma;
+        normalization = (as_given ? n_exact * b_exact + s.density_cells * b : n * b) - s.dens.Sz;
+    }
+    Derivatives out;
+    out.nll = -(normalization + s.constant + s.sum.L);
+    if (!derivatives || shapeless) {
+        out.g[0] = out.g[1] = nan;
+        out.H[0][0] = out.H[0][1] = out.H[1][0] = out.H[1][1] = out.H11_R_g1 = nan;
+        out.exact_z[0] = out.exact_z[1] = out.exact_z[2] = nan;
+        return out;
+    }
     // b_u = 1 + a psi(a), b_uu = -a psi(a) - a^2 psi'(a); for small a (R beyond 2^20)
     // from psi(a + 1) = psi(a) + 1/a and psi'(a + 1) = psi'(a) - 1/a^2, which keep the
     // digits that the sums of 1 and -1 lose (and psi'(a) ~ 1/a^2 may overflow).
@@ -512,109 +663,15 @@ Derivatives log_likelihood(const DataSet& data, double R, double w, bool derivat
                   {small_a ? -a * p.s.digamma1 - a * a * p.s.trigamma1
                            : -a * p.s.digamma - squared_times(a, p.s.trigamma),
                    0, 0}};
-
-    Densities dens;
-    dens.n = data.zeros;
-    double constant = 0;  // the widths of the cells taken as densities
-    double exact_z[3] = {0, 0, 0};
-    for (const Distinct& e : data.exact) {
-        const double lambda = R * e.log_m + w;
-        const double z = std::exp(lambda);
-        dens.add(e.count, z, lambda, log_R, stirling);
-        if (derivatives && z != 0) {
-            const double mu = R * e.log_m;
-            const double cz =
-                z < HUGE_VAL || !(e.count > 0) ? e.count * z : std::exp(lambda + std::log(e.count));
-            exact_z[0] += cz;
-            exact_z[1] += cz * mu;
-            exact_z[2] += cz * mu * mu;
-        }
-    }
-
-    Sum sum;
-    const double delta = data.delta;
-    const double log_half_delta = data.log_half_delta;
-    for (const Distinct& c : data.cells) {
-        if (shapeless) {
-            sum.L -= c.count * HUGE_VAL;
-            continue;
-        }
-        const double lo = c.m - delta / 2, hi = c.m + delta / 2;
-        Grad d;
-        if (lo > 0) {
-            const double eps = delta / c.m;
-            const double lambda = R * c.log_m + w;
-            const double z = std::exp(lambda);
-            if (narrowness(eps, R, z, false) <= corrected_midpoint_kappa) {
-                // density at the centre times the width, and the correction
-                constant += c.count * (log_half_delta + ln2);
-                dens.add(c.count, z, lambda, log_R, stirling);
-                const double l = midpoint_correction(R, eps, z, lambda, derivatives, d);
-                if (l != 0) sum.add(c.count, l, d);
-                continue;
-            }
-            const double kappa = narrowness(eps, R, z, true);
-            const Rule* rule = nullptr;
-            for (const Rule& r : rules) {
-                if (kappa <= r.most_kappa) {
-                    rule = &r;
-                    break;
-                }
-            }
-            if (rule) {
-                dens.n += c.count;
-                constant += c.count * log_half_delta;
-                sum.add(c.count, narrow_cell(p, *rule, eps, lambda, z, d), d, p.unit);
-                continue;
-            }
-            if (straight(R, eps, z)) {
-                // density at the centre times the width, and the exponential profile
-                constant += c.count * (log_half_delta + ln2);
-                dens.add(c.count, z, lambda, log_R, stirling);
-                sum.add(c.count, exponential_profile(R, eps, z, lambda, d), d);
-                continue;
-            }
-        }
-        sum.add(c.count, wide_cell(p, lo, hi, c.m == 0 ? &log_half_delta : nullptr, d) - ln2, d,
-                p.unit);
-    }
-
-    for (const Distinct& t : data.tails) {
-        Grad d{{0, 0}, {0, 0, 0}};
-        if (shapeless) {
-            sum.L -= t.count * ln2;
-        } else if (t.m > 0) {  // Q(a, z_e) / 2
-            const Term q = tail_term(p, 1, t.log_m, true);
-            sum.add(t.count, q.f - ln2, q.d, p.unit);
-        } else if (t.m < 0) {  // (1 + P(a, z_|e|)) / 2
-            const Term terms[2] = {one, tail_term(p, 1, t.log_m, false)};
-            const double l = log_sum(terms, 2, d);
-            sum.add(t.count, l - ln2, d, p.unit);
-        } else {
-            sum.add(t.count, -ln2, d);
-        }
-    }
-
-    const double L = (stirling ? (dens.n * (1 + (w + log_R)) - dens.SRz) / R +
-                                     dens.n * (log_R / 2 - ln2 - half_ln_2pi)
-                               : dens.n * b - dens.Sz) +
-                     constant + sum.L;
-    Derivatives out;
-    out.nll = -L;
-    if (!derivatives || shapeless) {
-        out.g[0] = out.g[1] = nan;
-        out.H[0][0] = out.H[0][1] = out.H[1][0] = out.H[1][1] = out.H11_R_g1 = nan;
-        out.exact_z[0] = out.exact_z[1] = out.exact_z[2] = nan;
-        return out;
-    }
-    const double n_density = dens.n, Sz = dens.Sz, Szl = dens.Szl, Szll = dens.Szll;
-    out.g[0] = -(n_density * db.g[0] - Szl + sum.g[0]);
-    out.g[1] = -(n_density * db.g[1] + R * Sz + sum.g[1]);
-    out.H[0][0] = -(n_density * db.h[0] - Szl - Szll + sum.h[0]);
+    const Sum& sum = s.sum;
+    const double Sz = s.dens.Sz, Szl = s.dens.Szl, Szll = s.dens.Szll;
+    out.g[0] = -(n * db.g[0] - Szl + sum.g[0]);
+    out.g[1] = -(n * db.g[1] + R * Sz + sum.g[1]);
+    out.H[0][0] = -(n * db.h[0] - Szl - Szll + sum.h[0]);
     out.H[0][1] = out.H[1][0] = -(R * (Sz + Szl) + sum.h[1]);
     out.H[1][1] = -(squared_times(R, -Sz) + sum.h[2]);
-    out.H11_R_g1 = R * (n_density - sum.g[1]) - sum.h[2];
-    for (int i = 0; i < 3; ++i) out.exact_z[i] = exact_z[i];
+    out.H11_R_g1 = R * (n - sum.g[1]) - sum.h[2];
+    for (int i = 0; i < 3; ++i) out.exact_z[i] = s.exact_z[i];
     return out;
 }
 

@@ -19,6 +19,7 @@
 // Shape derivatives of P and Q come from gamma_tails.hpp, those in z in closed form.
 
 #include <cstddef>
+#include <limits>
 #include <vector>
 
 #include "model/likelihood.hpp"
@@ -65,7 +66,12 @@ DataSet data_set(const Observations& obs, bool scale = true);
 
 // nll = -sum count * ln(probability or density), with gradient g and Hessian H in
 // (ln R, ln s) when derivatives is set (otherwise they are NaN).  w = ln beta in the
-// data set's units.
+// data set's units.  With log_beta, ln beta in the units of the values as given, the
+// exact values' densities are those of the values as given, their normalization
+// a ln beta - ln Gamma(a) from log_beta, so that no shift k ln 2 of the size of the scale
+// is added to each and taken away again (one of 690 for data near 1e-300, where nll may
+// be near 1).  The cells taken as densities stay in the data set's units, where their
+// normalization and width have no such shift to cancel.
 struct Derivatives {
     double nll;
     double g[2];
@@ -75,6 +81,7 @@ struct Derivatives {
     // the information in (ln R, ln beta) without the terms that cancel
     double exact_z[3];
 };
-Derivatives log_likelihood(const DataSet& data, double R, double w, bool derivatives);
+Derivatives log_likelihood(const DataSet& data, double R, double w, bool derivatives,
+                           double log_beta = std::numeric_limits<double>::quiet_NaN());
 
 }  // namespace kolvar_model

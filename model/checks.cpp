@@ -82,7 +82,7 @@ Verdict check_observations(const Arguments& a, bool fitting) {
 // An estimate of nothing: every number NaN, every count 0.
 Estimate unfitted() {
     return {nan, nan, nan, {{nan, nan}, {nan, nan}}, {{nan, nan}, {nan, nan}}, 0, 0, 0, 0,
-            FitStatus::nothing};
+            FitStatus::nothing, nan, nan};
 }
 
 // The observations as the kernels take them: exact values where no resolution is given.
@@ -192,6 +192,13 @@ std::string warning_text(Warning w, const Estimate& e) {
         case Warning::zeros:
             length = std::snprintf(text, sizeof text, format, e.zeros, e.R,
                                    kolvar_estimator::fit_first_trial);
+            break;
+        case Warning::fine_grid:
+            length = std::snprintf(text, sizeof text, format, e.R, e.data_step, e.data_step);
+            break;
+        case Warning::higher_elsewhere:
+            length = std::snprintf(text, sizeof text, format, e.R, e.higher_R,
+                                   kolvar_estimator::fit_cap);
             break;
         default: return format;
     }

@@ -49,13 +49,13 @@ using kolvar_numerics::half_ln_2pi;
 using kolvar_numerics::ln2;
 
 // The per-call constants of one (R, beta).
-struct Law {
+struct Constants {
     bool valid = false;
     sf::PowerGamma g;
     double log_norm = nan;  // C, the log of the density at 0
     double stirling = nan;  // uniform: log_norm - a (ln(beta R) + 1)
 
-    Law(double R, double beta)
+    Constants(double R, double beta)
         : valid(valid_parameter(R) && valid_parameter(beta)),
           g(valid ? sf::PowerGamma(R, beta) : sf::PowerGamma(1, 1)) {  // (1, 1): unused
         if (!valid) return;
@@ -69,15 +69,15 @@ struct Law {
     }
 };
 
-// Calls f(law, x[i], ...) for every element i of the columns x..., with one Law for
+// Calls f(par, x[i], ...) for every element i of the columns x..., with one Constants for
 // scalar parameters.
 template <class F, class... Points>
 void each(Column R, Column beta, double* out, std::size_t n, F f, Points... x) {
     if (R.size == 1 && beta.size == 1) {
-        const Law law(R[0], beta[0]);
-        for (std::size_t i = 0; i < n; ++i) out[i] = f(law, x[i]...);
+        const Constants par(R[0], beta[0]);
+        for (std::size_t i = 0; i < n; ++i) out[i] = f(par, x[i]...);
     } else {
-        for (std::size_t i = 0; i < n; ++i) out[i] = f(Law(R[i], beta[i]), x[i]...);
+        for (std::size_t i = 0; i < n; ++i) out[i] = f(Constants(R[i], beta[i]), x[i]...);
     }
 }
 
@@ -87,30 +87,30 @@ void each(Column x, Column R, Column beta, double* out, std::size_t n, F f) {
 }
 
 // ln of the density: C - z, in closed form (no underflow); -Inf at |x| = Inf.
-double log_density(const Law& law, double x) {
-    if (!law.valid || x != x) return nan;
+double log_density(const Constants& par, double x) {
+    if (!par.valid || x != x) return nan;
     const double ax = std::fabs(x);
     if (ax == inf) return -inf;
-    if (law.g.method != Method::uniform) return law.log_norm - sf::power_rate(law.g, ax);
-    if (ax == 0) return law.log_norm;
+    if (par.g.method != Method::uniform) return par.log_norm - sf::power_rate(par.g, ax);
+    if (ax == 0) return par.log_norm;
     // C - z = a (ln(beta R) - d) + (the rest of Stirling's C), where
     // ln(beta R) - d = (ln(1 + e) - e) - (1 + e) m keeps its digits for tiny e and m
-    const double R = law.g.R, e = law.g.excess;
-    return (-sf::excess_log(e) - (1 + e) * std::expm1(R * std::log(ax))) / R + law.stirling;
+    const double R = par.g.R, e = par.g.excess;
+    return (-sf::excess_log(e) - (1 + e) * std::expm1(R * std::log(ax))) / R + par.stirling;
 }
 
-double density(const Law& law, double x) { return std::exp(log_density(law, x)); }
+double density(const Constants& par, double x) { return std::exp(log_density(par, x)); }
 
 // P(X <= x), or P(X > x) when upper, or its logarithm (in_logs).  The far tail (beyond
 // |x| on the side away from the one asked for) is Q/2, the near one (1 + P)/2.
-double tail(const Law& law, double x, bool upper, bool in_logs) {
-    if (!law.valid || x != x) return nan;
+double tail(const Constants& par, double x, bool upper, bool in_logs) {
+    if (!par.valid || x != x) return nan;
     const bool far = upper ? x > 0 : x < 0;
     const double ax = std::fabs(x);
     if (in_logs)
-        return (far ? sf::power_log_q(law.g, ax) : std::log1p(sf::power_tail(law.g, ax, false))) -
+        return (far ? sf::power_log_q(par.g, ax) : std::log1p(sf::power_tail(par.g, ax, false))) -
                ln2;
-    const double m = sf::power_tail(law.g, ax, far);
+    const double m = sf::power_tail(par.g, ax, far);
     return far ? 0.5 * m : 0.5 + 0.5 * m;
 }
 
@@ -118,15 +118,15 @@ double tail(const Law& law, double x, bool upper, bool in_logs) {
 // two central masses; on one side of 0 (mirrored to 0 <= lo <= hi) the difference of the
 // central masses P or, where they exceed 1/2, of the outer masses Q, so that neither
 // is a difference of values near 1.
-double interval_mass(const Law& law, double a, double b) {
-    if (!law.valid || a != a || b != b) return nan;
-    if (a > b) return -interval_mass(law, b, a);
+double interval_mass(const Constants& par, double a, double b) {
+    if (!par.valid || a != a || b != b) return nan;
+    if (a > b) return -interval_mass(par, b, a);
     if (a < 0 && b > 0)
-        return 0.5 * (sf::power_tail(law.g, -a, false) + sf::power_tail(law.g, b, false));
+        return 0.5 * (sf::power_tail(par.g, -a, false) + sf::power_tail(par.g, b, false));
     const double lo = a >= 0 ? a : -b, hi = a >= 0 ? b : -a;
-    const double P_hi = sf::power_tail(law.g, hi, false);
-    if (P_hi <= 0.5) return 0.5 * (P_hi - sf::power_tail(law.g, lo, false));
-    return 0.5 * (sf::power_tail(law.g, lo, true) - sf::power_tail(law.g, hi, true));
+    const double P_hi = sf::power_tail(par.g, hi, false);
+    if (P_hi <= 0.5) return 0.5 * (P_hi - sf::power_tail(par.g, lo, false));
+    return 0.5 * (sf::power_tail(par.g, lo, true) - sf::power_tail(par.g, hi, true));
 }
 
 // ln v, the logarithm of the variance v = Gamma(3a)/Gamma(a) beta^(-2/R), a = 1/R, for
@@ -162,7 +162,7 @@ void ggd_pdf(Column x, Column R, Column beta, double* out, std::size_t n) {
 
 void ggd_cdf(Column x, Column R, Column beta, bool upper, double* out, std::size_t n) {
     each(x, R, beta, out, n,
-         [upper](const Law& law, double xi) { return tail(law, xi, upper, false); });
+         [upper](const Constants& par, double xi) { return tail(par, xi, upper, false); });
 }
 
 void ggd_logpdf(Column x, Column R, Column beta, double* out, std::size_t n) {
@@ -171,7 +171,7 @@ void ggd_logpdf(Column x, Column R, Column beta, double* out, std::size_t n) {
 
 void ggd_logcdf(Column x, Column R, Column beta, bool upper, double* out, std::size_t n) {
     each(x, R, beta, out, n,
-         [upper](const Law& law, double xi) { return tail(law, xi, upper, true); });
+         [upper](const Constants& par, double xi) { return tail(par, xi, upper, true); });
 }
 
 void ggd_prob(Column a, Column b, Column R, Column beta, double* out, std::size_t n) {
@@ -179,28 +179,28 @@ void ggd_prob(Column a, Column b, Column R, Column beta, double* out, std::size_
 }
 
 void ggd_inv(Column p, Column R, Column beta, double* out, std::size_t n) {
-    each(p, R, beta, out, n, [](const Law& law, double pi) {
-        if (!law.valid || !(pi >= 0 && pi <= 1)) return nan;
+    each(p, R, beta, out, n, [](const Constants& par, double pi) {
+        if (!par.valid || !(pi >= 0 && pi <= 1)) return nan;
         if (pi == 0) return -inf;
         if (pi == 1) return inf;
         if (pi == 0.5) return 0.0;
         const double q = pi < 0.5 ? pi : 1 - pi;  // 1 - p exact for p >= 1/2
         // |x| from the outer mass 2q
-        const double m = sf::power_tail_inv(law.g, 2 * q);
+        const double m = sf::power_tail_inv(par.g, 2 * q);
         return pi < 0.5 ? -m : m;
     });
 }
 
 void ggd_entropy(Column R, Column beta, double* out, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
-        const Law law(R[i], beta[i]);
-        if (!law.valid)
+        const Constants par(R[i], beta[i]);
+        if (!par.valid)
             out[i] = nan;
-        else if (law.g.method == Method::uniform)
+        else if (par.g.method == Method::uniform)
             // a - C with C = a (ln(beta R) + 1) + stirling: the a's cancel exactly
-            out[i] = -std::log1p(law.g.excess) / law.g.R - law.stirling;
+            out[i] = -std::log1p(par.g.excess) / par.g.R - par.stirling;
         else
-            out[i] = law.g.a - law.log_norm;
+            out[i] = par.g.a - par.log_norm;
     }
 }
 

@@ -8,15 +8,15 @@
 // more than 1 (huge R); where its derivatives overflow it is formed again with counts
 // in units 2^600 times as large.
 //
-// The maximum: for exact values without censoring the drivers' fit.  Otherwise Newton
-// steps in theta = (ln R, ln s), where R and s are far less correlated than R and
-// beta, from the weighted fit of the magnitudes (the cell of 0 at delta/4) with R kept
-// in [0.1, 10]: an indefinite Hessian is shifted to be positive definite, a step is cut
-// to at most 1 in each coordinate and at the cap R = 20, and halved until nll does not
-// rise.  The search ends when a step is below 1e-12 (or, taken, below 1e-10), after a
-// step whose predicted gain is below the rounding of nll (taken without comparison),
-// when no halving helps, or after 100 steps of at most 40 halvings each; NaN counts as
-// no improvement.
+// The maximum: for exact values without censoring the drivers' fit, checked against
+// the profile on the scan's grid.  Otherwise the scan of the profile in R (the
+// minimum over w at each R), refined by a parabola around its lowest grid point and
+// polished by Newton steps in (ln R, w): an indefinite Hessian is shifted to be
+// positive definite, a step is cut to at most 1 in each coordinate and at the cap
+// R = 20, and halved until nll does not rise.  The polish ends when a step is below
+// 1e-12 (or, taken, below 1e-10), after a short step (below 1e-6) whose predicted gain
+// is below the rounding of nll (taken without comparison), when no halving helps, or
+// after 100 steps of at most 40 halvings each; NaN counts as no improvement.
 //
 // Covariance: avar is the inverse of the Hessian of nll in (R, beta), formed from the
 // Hessian M in theta as J M^-1 J' with J = d(R, beta)/d theta, M corrected by the
@@ -41,8 +41,8 @@
 namespace kolvar_model {
 
 using kolvar_numerics::log_tail;
-using kolvar_numerics::Shape;
-using kolvar_numerics::shape_of;
+using kolvar_numerics::GammaValues;
+using kolvar_numerics::gamma_values;
 using kolvar_numerics::tail_in_a;
 using kolvar_numerics::TailInA;
 using kolvar_estimator::default_tolerance;
@@ -58,9 +58,9 @@ constexpr int most_steps = 100;
 constexpr int most_halvings = 40;
 constexpr double converged_step = 1e-12;  // in ln R and ln s
 constexpr double taken_step = 1e-10;
+constexpr double trusted_step = 1e-6;
 constexpr double largest_step = 1;
 constexpr double noise = 0x1p-50;  // relative rounding of a sum of many terms
-constexpr double start_lowest = 0.1, start_highest = 10;  // the start's exponent range
 
 // A power of two near 1/max|H|: the 2x2 systems are solved on H scaled by it, so that
 // frequencies near the ends of the range of doubles neither overflow nor underflow a
@@ -167,58 +167,88 @@ Covariance covariance(const Derivatives& d, double R, double w, int count_expone
 
 bool valid_delta(double delta) { return delta >= 0 && delta < HUGE_VAL; }
 
-// nll in true units from nll' of a data set: counts back from their units, values
-// from theirs (each exact value's density gains k ln 2).
-double true_nll(const DataSet& data, double nll) {
-    return std::ldexp(nll + data.exact_count * (data.scale_exponent * ln2), data.count_exponent);
+// x + (n + n_lo) ln 2 with n + n_lo a number in two doubles, ln 2 as hi + lo and the
+// products split exactly by fma, so that the sum keeps its digits where x and n ln 2
+// nearly cancel (data near 1e-300 with beta near 1e150: terms of 345 for a w' near 1).
+constexpr double ln2_lo = 0x1.abc9e3b39803fp-56;  // ln 2 - ln2 = 2.3190468138462996e-17
+
+double plus_log2_times(double x, double n, double n_lo) {
+    const double p = n * ln2;
+    const double p_lo = std::fma(n, ln2, -p) + (n * ln2_lo + n_lo * ln2);
+    const double sum = x + p;
+    const double error = (x - (sum - (sum - x))) + (p - (sum - x));  // Knuth's two-sum
+    return sum + (error + p_lo);
 }
 
-// ln beta in the data set's units 2^k: beta' = beta 2^(k R).
-double scaled(double w, double R, int k) { return w + R * (k * ln2); }
-constexpr double largest_shift = 0x1p53;
-double unscaled(double w, double R, int k) { return w - R * (k * ln2); }
+// ln beta' = ln beta + R k ln 2 in the data set's units 2^k, from beta = f 2^e itself:
+// ln f + (e + R k) ln 2, so that no rounding of ln beta (1 ulp of 345 for beta near
+// 1e150) reaches ln z.
+double scaled_log(double beta, double R, int k) {
+    int e;
+    const double f = std::frexp(beta, &e);
+    const double t = R * k, t_lo = std::fma(R, k, -t);
+    const double n = e + t;
+    const double n_lo = (e - (n - (n - e))) + (t - (n - e)) + t_lo;
+    return plus_log2_times(std::log(f), n, n_lo);
+}
 
-// The start: the weighted fit of the magnitudes, the cell of 0 at delta/4.  A kind
-// of more than start_values distinct magnitudes is thinned to that many blocks of
+// ln beta from ln beta' in the data set's units 2^k.
+double unscaled(double w, double R, int k) {
+    const double t = -R * k;
+    return plus_log2_times(w, t, -std::fma(R, k, t));
+}
+
+constexpr double largest_shift = 0x1p53;
+
+// The starts of the scan: the magnitudes as exact values, the cell of 0 at delta/4,
+// censored samples at their values (those at 0 tell nothing and are left out), and at
+// each R the w where their likelihood is largest, ln(sum c / (R sum c v^R)).  A kind of
+// more than start_values distinct magnitudes is thinned to that many blocks of
 // neighbours (they are sorted), each the magnitude in its middle with the block's
-// count: the start only has to lie near the maximum.
+// count: a start only has to lie near the maximum in w.
 constexpr std::size_t start_values = 16384;
 
-void start(const DataSet& data, double& R, double& w) {
+struct Magnitudes {
+    std::vector<double> v, c;
+    double rate(double R) const {
+        double W = 0, S = 0;
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            W += c[i];
+            S += c[i] * std::pow(v[i], R);
+        }
+        return std::log(W / (R * S));
+    }
+};
+
+Magnitudes magnitudes(const DataSet& data) {
     // the frequencies as given, unless they lie near the ends of the doubles
     const int unit = std::abs(data.count_exponent) < 512 ? data.count_exponent : 0;
-    std::vector<double> v, c;
+    Magnitudes out;
     const auto take = [&](const std::vector<Distinct>& list, double shift, double lowest) {
         const std::size_t n = list.size();
         const std::size_t block = (n + start_values - 1) / start_values;
         for (std::size_t i = 0; i < n; i += block) {
             const std::size_t end = std::min(n, i + block);
+            const double m = list[(i + end) / 2].m;
+            if (m == 0 && shift == 0) continue;  // censored at 0
             double count = 0;
             for (std::size_t j = i; j < end; ++j) count += std::ldexp(list[j].count, unit);
-            v.push_back(std::max(std::fabs(list[(i + end) / 2].m) + shift, lowest));
-            c.push_back(count);
+            out.v.push_back(std::max(std::fabs(m) + shift, lowest));
+            out.c.push_back(count);
         }
     };
     if (data.zeros != 0) {
-        v.push_back(0);
-        c.push_back(std::ldexp(data.zeros, unit));
+        out.v.push_back(0);
+        out.c.push_back(std::ldexp(data.zeros, unit));
     }
     take(data.exact, 0, 0);
     take(data.cells, 0, data.delta / 4);
-    take(data.tails, data.delta / 2, 0);
-    double beta;
-    R = wkolvar(v.data(), c.data(), static_cast<int>(v.size()), default_tolerance, &beta);
-    if (!(R >= start_lowest)) R = start_lowest;
-    if (R > start_highest) R = start_highest;
-    double W = 0, S = 0;
-    for (std::size_t i = 0; i < v.size(); ++i) {
-        W += c[i];
-        S += c[i] * std::pow(v[i], R);
-    }
-    w = std::log(W / (R * S));
+    take(data.tails, data.delta / 2, data.delta / 4);
+    return out;
 }
 
-// One Newton step in theta from derivatives d, before the line search.
+// One Newton step from derivatives d (in the coordinates they are in), before the
+// line search.
 void newton_step(const Derivatives& d, bool at_cap, double step[2]) {
     const double f = inverse_size(d.H[0][0], d.H[0][1], d.H[1][1]);
     double H00 = f * d.H[0][0], H01 = f * d.H[0][1], H11 = f * d.H[1][1];
@@ -246,42 +276,58 @@ void newton_step(const Derivatives& d, bool at_cap, double step[2]) {
     }
 }
 
-struct Point {
+// R and w = ln beta in the data set's units.
+struct Parameters {
     double R, w;
 };
 
-// theta + t * step from (R, w), the exponent kept at or below the cap.
-Point moved(const Point& p, const double step[2], double t) {
+// (u, w) + t * step from (R, w), u = ln R kept at or below the cap.
+Parameters moved(const Parameters& p, const double step[2], double t) {
     const double top = std::log(fit_cap);
     const double u = std::log(p.R) + t * step[0];
-    const double R = u >= top ? fit_cap : std::exp(u);
-    // v = -w/R, so w' = -R' (v + t dv)
-    return {R, (R / p.R) * p.w - R * (t * step[1])};
+    return {u >= top ? fit_cap : std::exp(u), p.w + t * step[1]};
+}
+
+// The derivatives in theta = (u, v) taken to (u, w), w = -R v, with v_u = -v,
+// v_uu = v, v_w = -1/R, v_uw = 1/R: the steps of the search run in (u, w), where
+// the scale of a small R (|v| near ln(R)/R) does not cut every step.
+Derivatives in_u_w(const Derivatives& d, double R, double w) {
+    const double v = -w / R;
+    Derivatives out = d;
+    out.g[0] = d.g[0] - v * d.g[1];
+    out.g[1] = -d.g[1] / R;
+    out.H[0][0] = d.H[0][0] - 2 * v * d.H[0][1] + v * v * d.H[1][1] + v * d.g[1];
+    out.H[0][1] = out.H[1][0] = (v * d.H[1][1] - d.H[0][1] + d.g[1]) / R;
+    out.H[1][1] = d.H[1][1] / (R * R);
+    return out;
 }
 
 // The maximum of the likelihood of data, from its start.
-Point newton(const DataSet& data, Point p, Derivatives& d) {
+Parameters newton(const DataSet& data, Parameters p, Derivatives& d) {
     d = log_likelihood(data, p.R, p.w, true);
     for (int k = 0; k < most_steps; ++k) {
         double step[2];
-        newton_step(d, p.R == fit_cap, step);
+        const Derivatives e = in_u_w(d, p.R, p.w);
+        newton_step(e, p.R == fit_cap, step);
         // Cut at the cap.
         const double room = std::log(fit_cap) - std::log(p.R);
         double t = 1;
         if (step[0] > room) t = room / step[0];
         const double size = t * std::max(std::fabs(step[0]), std::fabs(step[1]));
         if (!(size > converged_step)) break;  // converged, or NaN
-        // A step whose predicted gain is below the rounding of nll is taken as it is:
-        // no comparison of values could judge it.
-        const double gain = -t * (d.g[0] * step[0] + d.g[1] * step[1]) / 2;
+        // A short step whose predicted gain is below the rounding of nll is taken as it
+        // is: no comparison of values could judge it.  A long one (along a flat
+        // direction, where the Newton step's length says nothing) has to descend.
+        const double gain = -t * (e.g[0] * step[0] + e.g[1] * step[1]) / 2;
         const bool last = gain <= noise * std::fabs(d.nll);
+        const bool trusted = last && size <= trusted_step;
         bool improved = false;
         for (int h = 0; h < most_halvings; ++h, t /= 2) {
-            const Point q = moved(p, step, t);
-            const Derivatives e = log_likelihood(data, q.R, q.w, true);
-            if (e.nll <= d.nll || (last && std::isfinite(e.nll))) {
+            const Parameters q = moved(p, step, t);
+            const Derivatives f = log_likelihood(data, q.R, q.w, true);
+            if (f.nll <= d.nll || (trusted && std::isfinite(f.nll))) {
                 p = q;
-                d = e;
+                d = f;
                 improved = true;
                 break;
             }
@@ -292,6 +338,155 @@ Point newton(const DataSet& data, Point p, Derivatives& d) {
         }
     }
     return p;
+}
+
+// ---- the search over the whole range of R ----
+//
+// The profile nll_p(R) = min over w of nll(R, w) is scanned on a grid in ln R, a
+// bracket of three neighbours around its lowest point is refined by a parabola and
+// the maximum is polished by the Newton steps.  Descent alone cannot be trusted: from
+// one start it stops at saddles and at the edges of flat regions (censored samples and
+// cells bound the likelihood in one direction only).
+
+// The grid of the scan, from the cap down: quarter octaves down to fit_first_trial,
+// then steps that double each time, to 2^-32.  Below that the density's normalization
+// a ln beta - ln Gamma(a), a difference of terms of the size of a ln a, keeps no digit
+// worth comparing (its rounding 2^-53 a ln a passes 1e-5 per observation): a profile
+// still falling there is a collapse, whatever lies beyond.
+constexpr double scan_step = 0.25;  // in log2 R
+constexpr double lowest_R = 0x1p-32;
+
+std::vector<double> scan_grid() {
+    std::vector<double> grid = {fit_cap};
+    double e = std::log2(fit_cap) - scan_step, step = scan_step;
+    const double first = std::log2(fit_first_trial);
+    while (e > std::log2(lowest_R)) {
+        grid.push_back(std::exp2(e));
+        if (e <= first) step *= 2;
+        e -= step;
+    }
+    grid.push_back(lowest_R);
+    return grid;
+}
+
+struct Profiled {
+    double R, w, nll;
+};
+
+// The minimum of nll over w at fixed R, from w: Newton steps on dnll/dw = -g1/R,
+// kept inside the bracket of a sign change of that slope once one is known (halving it
+// where a step leaves it) and, before, replaced by doubling steps downhill where the
+// curvature is not positive.  Values beyond the doubles (nll Inf or NaN) count as
+// beyond the minimum on the side of the step.  It ends where the gain a Newton step
+// predicts is below the rounding of nll.  The lowest point seen is returned.
+constexpr int most_profile_steps = 200;
+constexpr double profile_tolerance = 0x1p-45;  // in w, relative to max(1, |w|)
+
+Profiled profile(const DataSet& data, double R, double w) {
+    Profiled best{R, w, HUGE_VAL};
+    // The slope of nll in w: +1 rising, -1 falling, 0 flat, 2 beyond the doubles;
+    // newton gets the Newton step in w, R g1 / H11 (NaN where H11 <= 0).
+    double newton = nan, gain = HUGE_VAL;
+    const auto slope = [&](double at) {
+        const Derivatives d = log_likelihood(data, R, at, true);
+        if (d.nll < best.nll) best = {R, at, d.nll};
+        newton = d.H[1][1] > 0 ? R * d.g[1] / d.H[1][1] : nan;
+        gain = d.H[1][1] > 0 ? d.g[1] * d.g[1] / (2 * d.H[1][1]) : HUGE_VAL;  // Newton's
+        if (!(gain > noise * std::fabs(d.nll))) return 0;  // within the rounding of nll
+        if (!std::isfinite(d.nll) || std::isnan(d.g[1])) return 2;
+        return d.g[1] < 0 ? 1 : d.g[1] > 0 ? -1 : 0;
+    };
+    double lo = -HUGE_VAL, hi = HUGE_VAL, at = w, reach = 1;
+    int s = slope(at);
+    if (s == 2) return best;
+    (s > 0 ? hi : lo) = at;
+    for (int k = 0; k < most_profile_steps && s != 0; ++k) {
+        double next = at + newton;
+        if (!(next > lo && next < hi)) {
+            if (lo > -HUGE_VAL && hi < HUGE_VAL) {
+                next = lo / 2 + hi / 2;  // bisection
+            } else {
+                next = (lo > -HUGE_VAL ? lo : hi) + (lo > -HUGE_VAL ? reach : -reach);
+                reach *= 2;  // downhill towards the open side
+            }
+        }
+        if (!(std::fabs(next - at) > profile_tolerance * std::max(1.0, std::fabs(at)))) break;
+        s = slope(next);
+        if (s == 1 || (s == 2 && next > best.w)) {
+            hi = next;
+        } else if (s == -1 || s == 2) {
+            lo = next;
+        }
+        at = next;
+        if (!(hi - lo > profile_tolerance * std::max(1.0, std::fabs(at)))) break;
+    }
+    return best;
+}
+
+// The profile along the grid, each point started from the magnitudes' rate there.
+std::vector<Profiled> scan(const DataSet& data, const std::vector<double>& grid) {
+    const Magnitudes start = magnitudes(data);
+    std::vector<Profiled> out;
+    for (const double R : grid) out.push_back(profile(data, R, start.rate(R)));
+    return out;
+}
+
+// Where the profile is lowest: its grid point, then the vertex of the parabola in ln R
+// through it and its neighbours where that is lower still.
+// The index of the lowest of the first n points.
+std::size_t lowest_index(const std::vector<Profiled>& p, std::size_t n) {
+    std::size_t i = 0;
+    for (std::size_t k = 1; k < n; ++k) {
+        if (p[k].nll < p[i].nll) i = k;
+    }
+    return i;
+}
+
+// Exact zeros make nll fall without bound as R -> 0 (the profile by n a ln(n/(n - n0))
+// for n0 zeros among n): with them the maximum is sought above fit_first_trial, and
+// the whole range is taken only where the profile still falls at that end.
+Profiled lowest(const DataSet& data, const std::vector<Profiled>& p) {
+    std::size_t above = 0;  // the grid points at or above fit_first_trial
+    while (above < p.size() && p[above].R >= fit_first_trial) ++above;
+    std::size_t i = lowest_index(p, data.zeros != 0 ? above : p.size());
+    if (i + 1 == above && data.zeros != 0) i = lowest_index(p, p.size());
+    if (i == 0 || i + 1 == p.size()) return p[i];
+    const double x0 = std::log(p[i - 1].R), x1 = std::log(p[i].R), x2 = std::log(p[i + 1].R);
+    const double f0 = p[i - 1].nll, f1 = p[i].nll, f2 = p[i + 1].nll;
+    const double d0 = (f1 - f0) / (x1 - x0), d1 = (f2 - f1) / (x2 - x1);
+    const double curvature = (d1 - d0) / (x2 - x0);
+    if (!(curvature > 0)) return p[i];
+    const double x = (x0 + x1) / 2 - d0 / (2 * curvature);
+    const Profiled v = profile(data, std::exp(x), p[i].w * std::exp(x - x1));
+    return v.nll < p[i].nll ? v : p[i];
+}
+
+// A root of the plain fit is taken as the maximum unless the profile is lower
+// elsewhere by more than this, relative to max(1, |nll|): the rounding of nll and the
+// root's tolerance lie far below.
+constexpr double elsewhere_margin = 1e-12;
+
+// The step of the grid the cells' centres lie on, in true units: the largest h of
+// which every centre is a whole multiple to step_tolerance of the largest (Euclid's
+// algorithm with remainders of the smaller magnitude).
+constexpr double step_tolerance = 1e-9;
+
+double data_step(const DataSet& data) {
+    double largest = 0;
+    for (const Distinct& c : data.cells) largest = std::max(largest, c.m);
+    const double small = step_tolerance * largest;
+    double h = 0;
+    for (const Distinct& c : data.cells) {
+        if (!(c.m > small)) continue;
+        double a = std::max(h, c.m), b = std::min(h, c.m);
+        while (b > small) {
+            const double r = std::fabs(std::remainder(a, b));
+            a = b;
+            b = r;
+        }
+        h = a;
+    }
+    return std::ldexp(h, data.scale_exponent);
 }
 
 // ln beta' of exact values at R where beta is largest: sum count / (R sum count m'^R).
@@ -325,7 +520,7 @@ void bounds(double x, double log_x, bool by_factor, double var, double z, double
 //   [n (1 - 2 a w + 2 a psi(a) + a^2 psi'(a)) + S_2,  n a + S_1;  n a + S_1,  n a],
 // whose inverse is the covariance of (ln R, ln beta).
 Covariance exact_covariance(const DataSet& data, const Derivatives& d, double R, double w) {
-    const Shape s = shape_of(1 / R);
+    const GammaValues s = gamma_values(1 / R);
     const double a = s.a, n = data.exact_count;
     const double shift = R * (data.scale_exponent * ln2);  // mu = mu' + shift
     const double S0 = d.exact_z[0], S1 = d.exact_z[1] + shift * S0;
@@ -366,9 +561,9 @@ Likelihood ggd_likelihood(const Observations& obs, double R, double beta) {
     // In the data set's units ln z = R ln m' + w' with w' = w + R k ln 2; where that
     // shift's rounding would exceed 1 in ln z (huge R), the values as given.
     if (!(std::fabs(R * (data.scale_exponent * ln2)) <= largest_shift)) data = data_set(obs, false);
-    const double w_scaled = scaled(w, R, data.scale_exponent);
-    Derivatives d = log_likelihood(data, R, w_scaled, true);
-    out.nll = true_nll(data, d.nll);
+    const double w_scaled = scaled_log(beta, R, data.scale_exponent);
+    Derivatives d = log_likelihood(data, R, w_scaled, true, w);
+    out.nll = std::ldexp(d.nll, data.count_exponent);
     if (!finite(d) && 1 / R < HUGE_VAL) {
         // Derivatives beyond the doubles (z near the largest double, huge R): again
         // with the counts in units 2^600 times as large.
@@ -402,7 +597,7 @@ FitStatus fit_status(double R, double zeros) {
 
 Estimate ggd_fit(const Observations& obs, double alpha) {
     Estimate e{nan, nan, nan, {{nan, nan}, {nan, nan}}, {{nan, nan}, {nan, nan}}, nan, 0, 0, 0,
-               FitStatus::nothing};
+               FitStatus::nothing, nan, nan};
     if (!valid_delta(obs.delta)) return e;
     const DataSet data = data_set(obs);
     e.count = data.count;
@@ -420,8 +615,10 @@ Estimate ggd_fit(const Observations& obs, double alpha) {
 
     double R, w;  // w = ln beta in the data set's units
     Derivatives d;
-    if (data.cells.empty() && data.tails.empty() &&
-        obs.n <= static_cast<std::size_t>(max_samples)) {
+    const bool plain = data.cells.empty() && data.tails.empty() &&
+                       obs.n <= static_cast<std::size_t>(max_samples);
+    const std::vector<double> grid = scan_grid();
+    if (plain) {
         double beta;
         if (!obs.freq) {
             R = kolvar(obs.x, static_cast<int>(obs.n), default_tolerance, &beta);
@@ -440,26 +637,62 @@ Estimate ggd_fit(const Observations& obs, double alpha) {
         // ln beta in the data set's units; where beta is not a normal double (data
         // near the ends of the range), from the maximum in beta at this R,
         // beta' = sum count / (R sum count m'^R).
-        w = beta >= DBL_MIN && beta < HUGE_VAL ? scaled(std::log(beta), R, k) : rate_at(data, R);
+        w = beta >= DBL_MIN && beta < HUGE_VAL ? scaled_log(beta, R, k) : rate_at(data, R);
         d = log_likelihood(data, R, w, true);
+        if (!(R < fit_first_trial && data.zeros != 0)) {
+            // The plain fit's root against the profile, in closed form for exact values.
+            double best = d.nll;
+            for (const double r : grid) {
+                // the cap, where kolvar() found no root; below fit_first_trial exact zeros
+                // make nll fall without bound
+                if (r == R || (data.zeros != 0 && r < fit_first_trial)) continue;
+                const double nll = log_likelihood(data, r, rate_at(data, r), false).nll;
+                if (nll < best - elsewhere_margin * std::max(1.0, std::fabs(d.nll))) {
+                    best = nll;
+                    e.higher_R = r;
+                }
+            }
+        }
     } else {
-        Point p;
-        start(data, p.R, p.w);
-        p = newton(data, p, d);
-        R = p.R;
-        w = p.w;
+        Profiled p = lowest(data, scan(data, grid));
+        Parameters q{p.R, p.w};
+        if (p.R == lowest_R) {
+            // the profile still falls at the scan's end: a collapse, not polished into
+            // the R where nll keeps no digit
+            d = log_likelihood(data, q.R, q.w, true);
+        } else {
+            q = newton(data, q, d);
+        }
+        R = q.R;
+        w = q.w;
         e.beta = std::exp(unscaled(w, R, k));
     }
     e.R = R;
-    e.nll = true_nll(data, d.nll);
-    const double log_beta = unscaled(w, R, k);
+    // ln beta as given: that of the plain fit's beta itself where it is a normal double
+    const double log_beta = plain && e.beta >= DBL_MIN && e.beta < HUGE_VAL ? std::log(e.beta)
+                                                                            : unscaled(w, R, k);
+    e.nll = std::ldexp(log_likelihood(data, R, w, false, log_beta).nll, data.count_exponent);
+    // At a maximum of the search the gradient is zero but for its rounding, which the
+    // terms of the change of variables (w^2 g with w = ln beta in true units) would
+    // make depend on the data's units: it is left out there.
+    if (!plain && R < fit_cap && R > lowest_R) d.g[0] = d.g[1] = 0;
     const Covariance c = covariance(d, R, log_beta, data.count_exponent);
     for (int i = 0; i < 2; ++i)
         for (int j = 0; j < 2; ++j) e.avar[i][j] = c.avar[i][j];
-    e.status = fit_status(R, data.zeros);
+    const bool collapsed = R < fit_first_trial;
+    if (collapsed && data.zeros == 0 && obs.delta > 0) e.data_step = data_step(data);
+    e.status = !std::isnan(e.higher_R)        ? FitStatus::higher_elsewhere
+               : R == fit_cap                 ? FitStatus::cap
+               : collapsed && data.zeros != 0 ? FitStatus::zeros
+               : collapsed && obs.delta > 0   ? FitStatus::fine_grid
+                                              : FitStatus::interior;
     const double z = alpha > 0 && alpha < 1 ? kolvar_numerics::normal_upper_quantile(alpha) : nan;
-    bounds(R, std::log(R), true, c.log_var[0][0], z, e.ci[0][0], e.ci[1][0]);
-    bounds(e.beta, log_beta, false, c.log_var[1][1], z, e.ci[0][1], e.ci[1][1]);
+    // A variance that is not positive (the collapse on exact zeros: nll falls without
+    // bound as R -> 0) leaves no interval for either estimate: the other's variance then
+    // is the curvature of no maximum.
+    const bool positive = c.log_var[0][0] > 0 && c.log_var[1][1] > 0;
+    bounds(R, std::log(R), true, positive ? c.log_var[0][0] : 0, z, e.ci[0][0], e.ci[1][0]);
+    bounds(e.beta, log_beta, false, positive ? c.log_var[1][1] : 0, z, e.ci[0][1], e.ci[1][1]);
     return e;
 }
 

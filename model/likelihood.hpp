@@ -52,14 +52,19 @@ struct Observations {
 
 // How a fit ended.
 enum class FitStatus {
-    interior = 0,  // an interior maximum
-    cap = 1,       // no maximum below the cap R = 20: R is the cap
+    interior = 0,  // the highest likelihood on the search range, inside it (with exact
+                   // zeros, whose likelihood grows without bound as R -> 0: above 0.05)
+    cap = 1,       // the highest likelihood is at the cap R = 20: R is the cap
     zeros = 2,     // exact zeros drove R towards 0 (below the first trial 0.05)
     nothing = 3,   // nothing to fit: no observation of non-zero frequency is an exact
                    // value off 0 or a cell clear of 0 (lo = |x| - delta/2 >= 0), e.g.
                    // every frequency 0, every exact value 0, every cell the cell of 0,
                    // only censored samples, or delta not 0 or positive finite;
                    // R, beta, nll, avar and ci are NaN, count is set
+    fine_grid = 4,         // the cells of 0 drove R towards 0 (below 0.05): the data lie on
+                           // a grid coarser than delta, of step data_step
+    higher_elsewhere = 5,  // exact values: R is the plain fit's root, but the likelihood is
+                           // higher at R = higher_R on the search range
 };
 
 // Negative log-likelihood at (R, beta) and avar, the covariance of the estimates of
@@ -121,6 +126,10 @@ struct Estimate {
     double censored;
     double cells;
     FitStatus status;
+    double data_step;   // fine_grid: the step of the grid the cells' centres lie on
+                        // (NaN otherwise)
+    double higher_R;    // higher_elsewhere: an R of the scan below with a higher
+                        // likelihood than the plain fit's root (NaN otherwise)
 };
 
 // How a fit whose exponent is R ended, with zeros the frequency of its exact zeros.
@@ -130,13 +139,31 @@ FitStatus fit_status(double R, double zeros);
 // kolvar() (no freq) or wkolvar() (with freq, observations of frequency 0 left out)
 // bit for bit; where that beta is 0 or Inf (data near the ends of the doubles) nll,
 // avar and the bounds come from ln beta of the maximum in beta at that R,
-// ln(sum f / (R sum f |x|^R)), in the data's units.  Otherwise Newton steps in (ln R, ln s), cut to
-// at most 1 in each and halved until nll does not rise, from the weighted plain fit of the
-// magnitudes (the cell of 0 at delta/4, censored samples as exact) with R kept in [0.1, 10]; R
-// stays at or below the cap 20; at most 100 steps of at most 40 halvings, NaN counting as no gain.
-// Status: cap when R is 20, zeros when R < fit_first_trial with exact zeros of non-zero frequency,
-// interior otherwise.  alpha in (0, 1), e.g. 1e-320.  Throws std::bad_alloc when working memory
-// cannot be had; nothing else.
+// ln(sum f / (R sum f |x|^R)), in the data's units.  Unless that fit collapsed on
+// exact zeros (R below fit_first_trial) its root is compared with the profile
+// likelihood (beta at its maximum, in closed form) on the grid of the search below:
+// higher_elsewhere, with higher_R, where the profile is lower by more than 1e-12 of nll.
+// Exact zeros make nll fall without bound as R -> 0: with them "the search range" is R
+// from fit_first_trial up, and the fit collapses (status zeros) where the profile
+// still falls at that end.
+// Otherwise the whole range R in [2^-32, 20] is searched: the profile nll_p(R) = min
+// over beta of nll, each by Newton steps in ln beta kept inside a bracket of the sign
+// change of its slope, on a grid of quarter octaves from the cap down to 0.05 and of
+// doubling steps below; the parabola through the lowest grid point and its
+// neighbours; then Newton steps in (ln R, ln beta) from there, cut to at most 1 in
+// each and halved until nll does not rise, R at or below the cap (at most 100 steps of
+// at most 40 halvings, NaN counting as no gain).  A descent from one start can stop
+// at a saddle or at the edge of a flat region (censored samples and cells bound the
+// likelihood on one side only); the scan compares every part of the range, and only a
+// peak of the profile narrower than its grid could escape it.  Below 2^-32 nll keeps
+// no digit worth comparing: a profile still falling there is a collapse, reported at
+// R = 2^-32 unpolished.  Censored values at 0 carry no information (each adds ln 2)
+// and are left out of the starts.
+// Status: higher_elsewhere as above (exact values); cap when R is 20; with R below
+// fit_first_trial, zeros when there are exact zeros of non-zero frequency, fine_grid
+// when there are cells (data_step the grid the data show); interior otherwise.  alpha
+// in (0, 1), e.g. 1e-320.  Throws std::bad_alloc when working memory cannot be had;
+// nothing else.
 Estimate ggd_fit(const Observations& obs, double alpha);
 
 }  // namespace kolvar_model

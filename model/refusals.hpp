@@ -77,7 +77,7 @@ static_assert(sizeof refusal_words / sizeof refusal_words[0] == static_cast<int>
 // The warning of a fit that still returns, one row per FitStatus that warns.  Texts
 // are printf formats of the facts that warning_text (model/checks.hpp) fills in, in
 // the order its row names.
-enum class Warning { none = 0, cap, zeros, nothing, count };
+enum class Warning { none = 0, cap, zeros, nothing, fine_grid, higher_elsewhere, count };
 
 struct WarningRow {
     FitStatus status;
@@ -101,6 +101,16 @@ constexpr WarningRow warning_rows[] = {
      "as the resolution"},
     // the plain fit, which fits what the likelihood fit refuses
     {FitStatus::nothing, "nothing", nothing_text},
+    // R, the step of the grid the data show, that step again
+    {FitStatus::fine_grid, "fineGrid",
+     "the cells of 0 drove R towards 0 (R = %g): the data lie on a grid of step %.10g, "
+     "coarser than the resolution given; give %.10g as the resolution"},
+    // R, the R of the higher likelihood, the cap
+    {FitStatus::higher_elsewhere, "higherElsewhere",
+     "R = %g is the plain fit's root (the first exponent where the likelihood stops "
+     "rising), but the likelihood is higher at R = %g, within the search range up to "
+     "%g: the data may be a mixture, or clipped or quantized data whose marks or grid "
+     "step are missing"},
 };
 static_assert(sizeof warning_rows / sizeof warning_rows[0] == static_cast<int>(Warning::count),
               "one row per warning");

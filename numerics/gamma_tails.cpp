@@ -42,7 +42,7 @@ bool settled(const Jet& change, const Jet& total) {
 
 // ln P with its shape derivatives, and the z-derivative factors, from the series
 // (z < a + 1): z gamma_a(z) / P = a / S exactly.
-TailInA log_p_series_in_a(const Shape& s, double z, double lambda) {
+TailInA log_p_series_in_a(const GammaValues& s, double z, double lambda) {
     const double a = s.a;
     Jet term{1, 0, 0};
     Jet sum = term;
@@ -69,7 +69,7 @@ TailInA log_p_series_in_a(const Shape& s, double z, double lambda) {
 //   a_k = -k (k - a),  b_k = z + 2k + 1 - a,
 // K by the modified Lentz method.  Then z gamma_a(z) / Q = T, and
 // a - z + T = 1 + K: the z-derivatives keep their digits where z is large.
-TailInA log_q_fraction_in_a(const Shape& s, double z, double lambda) {
+TailInA log_q_fraction_in_a(const GammaValues& s, double z, double lambda) {
     const double a = s.a;
     const Jet one{1, 0, 0};
     Jet b{z + 3 - a, -1, 0};
@@ -132,7 +132,7 @@ TailInA normal_limit_in_a(double a, double z, double lambda, bool upper, double 
 
 }  // namespace
 
-Shape shape_of(double a) {
+GammaValues gamma_values(double a) {
     const double a1 = a + 1;
     return {a,
             kolvar_numerics::log_gamma(a),
@@ -142,7 +142,7 @@ Shape shape_of(double a) {
             kolvar_numerics::trigamma(a1)};
 }
 
-double log_tail(const Shape& s, double z, double lambda, bool upper) {
+double log_tail(const GammaValues& s, double z, double lambda, bool upper) {
     const double a = s.a;
     if (method_of(a, z, Argument::logarithm) == Method::small_z) {
         // ln Gamma(1 + a) itself: ln Gamma(a) + ln a cancels to -0.58 a for small a
@@ -154,7 +154,7 @@ double log_tail(const Shape& s, double z, double lambda, bool upper) {
     return upper ? log_gamma_q(a, z) : log_gamma_p(a, z);
 }
 
-TailInA tail_in_a(const Shape& s, double z, double lambda, bool upper, double f) {
+TailInA tail_in_a(const GammaValues& s, double z, double lambda, bool upper, double f) {
     const double a = s.a;
     const ShapeMethod method = shape_method_of(a, z, lambda);
     if (method == ShapeMethod::normal_limit) return normal_limit_in_a(a, z, lambda, upper, f);

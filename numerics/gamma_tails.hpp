@@ -19,7 +19,7 @@
 namespace kolvar_numerics {
 
 // The gamma-function values of one shape a that the derivatives use.
-struct Shape {
+struct GammaValues {
     double a;
     double log_gamma;  // ln Gamma(a)
     double digamma;    // psi(a)
@@ -29,11 +29,11 @@ struct Shape {
 };
 
 // The shape a = 1/R with its gamma-function values.
-Shape shape_of(double a);
+GammaValues gamma_values(double a);
 
 // f = ln P(a, z) (upper false) or ln Q(a, z) (upper true); lambda = ln z, z > 0
 // finite (for z <= 2^-30 from lambda, right also where z has underflowed).
-double log_tail(const Shape& s, double z, double lambda, bool upper);
+double log_tail(const GammaValues& s, double z, double lambda, bool upper);
 
 // f with f_a = df/da and f_aa = d2f/da2 at fixed z, f as log_tail gives it, and its
 // derivative in lambda, f_z = df/dlambda = +-z gamma_a(z) / (P or Q), with the factors
@@ -50,6 +50,6 @@ struct TailInA {
     double f_zz_factor;
     double f_az_factor;
 };
-TailInA tail_in_a(const Shape& s, double z, double lambda, bool upper, double f);
+TailInA tail_in_a(const GammaValues& s, double z, double lambda, bool upper, double f);
 
 }  // namespace kolvar_numerics

@@ -28,13 +28,14 @@ those of the modules, the others begin "kolvar.fit:", "kolvar.nll:",
 from importlib import metadata as _metadata
 
 from ._drivers import default_tolerance, kolvar, wkolvar
-from ._fit import CapWarning, FitResult, ZerosWarning, fit, nll, scipy_params
+from ._fit import (CapWarning, FineGridWarning, FitResult, HigherElsewhereWarning, ZerosWarning,
+                   fit, nll, scipy_params)
 
 __all__ = ["kolvar", "wkolvar", "fit", "nll", "scipy_params", "FitResult", "ZerosWarning",
-           "CapWarning", "default_tolerance", "ggd"]
+           "CapWarning", "FineGridWarning", "HigherElsewhereWarning", "default_tolerance", "ggd"]
 
 # Shown as kolvar.ZerosWarning and so on, where they are public.
-for _public in (FitResult, ZerosWarning, CapWarning):
+for _public in (FitResult, ZerosWarning, CapWarning, FineGridWarning, HigherElsewhereWarning):
     _public.__module__ = __name__
 del _public
 

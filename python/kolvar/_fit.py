@@ -26,8 +26,19 @@ class CapWarning(UserWarning):
     estimate."""
 
 
+class FineGridWarning(UserWarning):
+    """The cells of 0 drove the fitted exponent towards 0: the data lie on a grid
+    coarser than the resolution given, whose step the message names."""
+
+
+class HigherElsewhereWarning(UserWarning):
+    """R is the plain fit's root, but the likelihood is higher elsewhere on the
+    search range."""
+
+
 # The class of each warning of the core's table, by its mnemonic.
-_WARNINGS = {"zeros": ZerosWarning, "cap": CapWarning}
+_WARNINGS = {"zeros": ZerosWarning, "cap": CapWarning, "fineGrid": FineGridWarning,
+             "higherElsewhere": HigherElsewhereWarning}
 
 
 def _refuser(function):
@@ -129,9 +140,12 @@ class FitResult:
     n : float
         The number of observations: the sum of the weights.
     status : str
-        How the fit ended: ``'interior'`` (a maximum inside the search range),
-        ``'cap'`` (no maximum below R = 20: R is the cap) or ``'zeros'`` (exact
-        zeros drove R below 0.05).
+        How the fit ended: ``'interior'`` (the highest likelihood on the search
+        range, inside it), ``'cap'`` (no maximum below R = 20: R is the cap),
+        ``'zeros'`` (exact zeros drove R below 0.05), ``'fine_grid'`` (the cells of
+        0 drove R below 0.05: the data lie on a coarser grid) or
+        ``'higher_elsewhere'`` (exact values: the plain fit's root, with a higher
+        likelihood elsewhere on the search range).
     alpha : float
         The level of `ci`.
     loglik, aic, bic : float
@@ -293,8 +307,10 @@ def fit(x, weights=None, *, censored=None, resolution=None, alpha=0.05):
     -----
     Exact values without censoring give the `R` and `beta` of ``kolvar(x)``, or
     with weights of ``wkolvar`` on the observations of positive weight, bit for
-    bit; other kinds of observation are fitted by Newton or trust-region steps in
-    (log R, log scale), R kept at or below the cap 20.  The covariance `cov` is
+    bit (status ``'higher_elsewhere'`` where the likelihood is higher at another R
+    of the search); for other kinds of observation the profile likelihood is
+    scanned over R from 2**-32 to the cap 20 and its highest point polished by
+    Newton steps in (log R, log beta).  The covariance `cov` is
     the inverse of the observed information, the Hessian of the negative
     log-likelihood in (R, beta) at the maximum; the intervals are normal on
     ``log R`` and ``log beta``,

@@ -167,6 +167,8 @@ const char* status_name(kolvar_model::FitStatus s) {
         case kolvar_model::FitStatus::cap: return "cap";
         case kolvar_model::FitStatus::zeros: return "zeros";
         case kolvar_model::FitStatus::nothing: return "nothing";
+        case kolvar_model::FitStatus::fine_grid: return "fine_grid";
+        case kolvar_model::FitStatus::higher_elsewhere: return "higher_elsewhere";
     }
     return "unknown";
 }

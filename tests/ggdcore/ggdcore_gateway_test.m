@@ -130,9 +130,10 @@ check(isscalar(nlogL) && isequal(size(avar), [2 2]), 'shapes of op 5');
 check(isequal(size(phat), [1 2]) && isequal(size(pci), [2 2]) && isscalar(status) && ...
       isscalar(nlogL) && isequal(size(avar), [2 2]), 'shapes of op 6');
 % the core's counts and verdicts: the kinds' frequencies; a rule with its element from 1
-check(isequal(counts, [0 1 0]) && isequal(verdict, [0 0 0]), 'counts and verdict of op 6');
+check(isequal(counts(1:3), [0 1 0]) && all(isnan(counts(4:5))) && isequal(verdict, [0 0 0]), ...
+      'counts and verdict of op 6');
 [~, ~, ~, ~, ~, counts] = ggdcore(6, [0; 1; 2; 0], [0; 0; 0; 1], [2; 1; 1; 5], [], 0.05);
-check(isequal(counts, [2 5 0]), 'exact zeros, not the censored one');
+check(isequal(counts(1:3), [2 5 0]), 'exact zeros, not the censored one');
 [~, ~, verdict] = ggdcore(5, [2 1], x, [0; 3; 0], [], []);
 check(isequal(verdict, [5 2]), 'a bad mark, the second element');
 [~, ~, ~, ~, ~, ~, verdict] = ggdcore(6, x, [0 0 0], [], [], 0.05);

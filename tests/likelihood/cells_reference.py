@@ -6,6 +6,7 @@ exponential-power distribution, to 30 digits by mpmath, for likelihood_test.cpp.
     P(|X| <= t) = P(1/R, beta * t^R)   (regularized lower incomplete gamma).
 
 A row {R, beta, x, delta, censored, ln_probability}:
+  exact  (censored 0, delta 0): the density at x;
   cell   (censored 0, delta > 0): the probability of [x - delta/2, x + delta/2];
   tail   (censored 1): P(X >= e) for x >= 0 (mirrored for x < 0), e = |x| - delta/2,
          or e = |x| without a resolution.
@@ -28,6 +29,8 @@ def density(R, beta, t):
 
 
 def cell(R, beta, x, delta):
+    if delta == 0:
+        return density(R, beta, abs(mp.mpf(x)))
     a = 1 / mp.mpf(R)
     m = abs(mp.mpf(x))
     lo, hi = m - mp.mpf(delta) / 2, m + mp.mpf(delta) / 2
@@ -73,6 +76,16 @@ def rows():
     yield 1.5, 1e3, 0.0078125, 2.0 ** -12, 0
     yield 0.8, 4.0, 0.25, 1.0, 1
     yield 0.8, 2.5e-7, 3e9, 0.0, 1
+    # data near the ends of the doubles: values c x with beta c^-R
+    yield 4.0, 0.8 ** -4, 8e-301, 0.0, 0
+    for c in (1e-300, 1e300):
+        for R in (0.5, 1.0):
+            beta = c ** -R
+            for x in (0.25, 1.0, 3.0):
+                yield R, beta, x * c, 0.0, 0
+                yield R, beta, x * c, 0.5 * c, 0
+                yield R, beta, x * c, 2.0 ** -20 * c, 0
+                yield R, beta, x * c, 0.0, 1
 
 
 def main():

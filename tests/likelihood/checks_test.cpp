@@ -210,7 +210,7 @@ TEST(Checks, TheFitCountsTheKindsThatItsWarningsName) {
     ASSERT_EQ(r.estimate.status, km::FitStatus::zeros);
     ASSERT_EQ(r.warning, km::Warning::zeros);
     const std::string text = km::warning_text(r.warning, r.estimate);
-    EXPECT_EQ(text.substr(0, 40), "90 exact zeros drove R towards 0 (R = 0.");
+    EXPECT_EQ(text.substr(0, 38), "90 exact zeros drove R towards 0 (R = ");
 
     // with a resolution the same values are cells: no exact zeros, no warning
     Call q{x, marks, freq, 0.5};

@@ -244,8 +244,16 @@ TEST(Likelihood, CellAndTailProbabilitiesMatchMpmath) {
         const double got = -km::ggd_likelihood(obs, c.R, c.beta).nll;
         const double err = std::fabs(got - c.log_probability);
         const bool tiny = c.log_probability < std::log(1e-300);
-        // 1e-12 relative in the probability above 1e-300, 1e-13 of the logarithm below
-        const double tol = tiny ? 1e-13 * std::fabs(c.log_probability) : 1e-12;
+        // exact values and tails near the ends of the doubles (values c x, beta c^-R)
+        // keep every digit of their logarithm: no shift of the size of ln c is added to
+        // them and taken away again (cells keep the digits of their kind at scale 1)
+        const bool far_scale = (std::fabs(c.x) < 1e-200 || std::fabs(c.x) > 1e200) &&
+                               c.beta != 1 && (c.delta == 0 || c.censored);
+        // 1e-12 relative in the probability above 1e-300, 1e-13 of the logarithm below;
+        // 1e-15 relative (or of the logarithm beyond 1) for those
+        const double tol = far_scale ? 1e-15 * std::max(1.0, std::fabs(c.log_probability))
+                           : tiny    ? 1e-13 * std::fabs(c.log_probability)
+                                     : 1e-12;
         EXPECT_LE(err, tol) << "R " << c.R << " beta " << c.beta << " x " << c.x << " delta "
                             << c.delta << " censored " << c.censored << ": " << got << " against "
                             << c.log_probability;
@@ -326,6 +334,13 @@ TEST(Fit, Status) {
     EXPECT_EQ(z.status, km::FitStatus::zeros);
     EXPECT_TRUE(std::isfinite(z.avar[0][0]) && std::isfinite(z.avar[1][1]))
         << z.avar[0][0] << " " << z.avar[1][1];
+    // Where a variance is not positive neither estimate has bounds.
+    const km::Estimate few = fit(std::vector<double>{0, 0, 0, 1}, 0);
+    EXPECT_EQ(few.status, km::FitStatus::zeros);
+    for (int j = 0; j < 2; ++j) {
+        EXPECT_EQ(few.ci[0][j], 0) << j;
+        EXPECT_EQ(few.ci[1][j], HUGE_VAL) << j;
+    }
 }
 
 // Every call returns, soon, whatever its parameters; none throws.
@@ -567,7 +582,7 @@ constexpr ShapeCase shape_cases[] = {
 // fraction against mpmath's differentiation of gammainc (measured: 2e-15 of |d| + 1).
 TEST(Likelihood, ShapeDerivativesMatchMpmath) {
     for (const ShapeCase& c : shape_cases) {
-        const kn::Shape s = kn::shape_of(c.a);
+        const kn::GammaValues s = kn::gamma_values(c.a);
         const double lambda = std::log(c.z);
         const bool upper = c.upper != 0;
         const kn::TailInA e =
@@ -576,5 +591,167 @@ TEST(Likelihood, ShapeDerivativesMatchMpmath) {
             << "a " << c.a << " z " << c.z << " upper " << c.upper;
         EXPECT_NEAR(e.f_aa, c.d2, 1e-12 * (std::fabs(c.d2) + 1))
             << "a " << c.a << " z " << c.z << " upper " << c.upper;
+    }
+}
+
+// ---- the fit reaches the highest likelihood ----
+namespace {
+
+double nll_at(const km::Observations& obs, double log_R, double log_beta) {
+    return km::ggd_likelihood(obs, std::exp(log_R), std::exp(log_beta)).nll;
+}
+
+// The lowest nll over R in [1e-3, 20] by brute force: a grid in ln R and ln s (the
+// scale s = beta^(-1/R), over the data's magnitudes and beyond), then Nelder-Mead in
+// (ln R, ln beta) from the best grid point, ln R kept at or below ln 20.
+double brute_force_nll(const km::Observations& obs) {
+    double small = HUGE_VAL, large = 0;
+    for (std::size_t i = 0; i < obs.n; ++i) {
+        const double m = std::fabs(obs.x[i]);
+        if (m > 0) small = std::min(small, m), large = std::max(large, m);
+    }
+    if (obs.delta > 0) small = std::min(small, obs.delta / 2), large = std::max(large, obs.delta);
+    const double top = std::log(20.0), bottom = std::log(1e-3);
+    const double s_lo = std::log(small) - 4, s_hi = std::log(large) + 4;
+    constexpr int nR = 64, ns = 64;
+    double best = HUGE_VAL, bR = 0, bb = 0;
+    for (int i = 0; i <= nR; ++i) {
+        const double u = bottom + (top - bottom) * i / nR;
+        for (int j = 0; j <= ns; ++j) {
+            const double v = s_lo + (s_hi - s_lo) * j / ns;
+            const double b = -std::exp(u) * v;
+            const double f = nll_at(obs, u, b);
+            if (f < best) best = f, bR = u, bb = b;
+        }
+    }
+    // Nelder-Mead
+    struct P {
+        double u, b, f;
+    };
+    const auto eval = [&](double u, double b) {
+        u = std::min(u, top);
+        const double f = nll_at(obs, u, b);
+        return P{u, b, std::isnan(f) ? HUGE_VAL : f};
+    };
+    P s[3] = {eval(bR, bb), eval(bR - 0.05, bb), eval(bR, bb + 0.5)};
+    for (int it = 0; it < 2000; ++it) {
+        std::sort(s, s + 3, [](const P& x, const P& y) { return x.f < y.f; });
+        if (s[2].f - s[0].f <= 1e-14 * std::max(1.0, std::fabs(s[0].f)) &&
+            std::fabs(s[2].u - s[0].u) + std::fabs(s[2].b - s[0].b) < 1e-9)
+            break;
+        const double cu = (s[0].u + s[1].u) / 2, cb = (s[0].b + s[1].b) / 2;
+        const P r = eval(2 * cu - s[2].u, 2 * cb - s[2].b);
+        if (r.f < s[0].f) {
+            const P x = eval(3 * cu - 2 * s[2].u, 3 * cb - 2 * s[2].b);
+            s[2] = x.f < r.f ? x : r;
+        } else if (r.f < s[1].f) {
+            s[2] = r;
+        } else {
+            const P c = eval((cu + s[2].u) / 2, (cb + s[2].b) / 2);
+            if (c.f < s[2].f) {
+                s[2] = c;
+            } else {
+                for (int k = 1; k < 3; ++k) s[k] = eval((s[0].u + s[k].u) / 2, (s[0].b + s[k].b) / 2);
+            }
+        }
+    }
+    return std::min(best, std::min({s[0].f, s[1].f, s[2].f}));
+}
+
+struct Sample {
+    std::vector<double> x, censored;
+    double delta;
+};
+
+km::Estimate fit(const Sample& s) {
+    return fit(s.x, s.delta, nullptr, s.censored.empty() ? nullptr : &s.censored);
+}
+
+// A status that claims the maximum (interior, cap) holds a nll at most that of the
+// brute force, to 1e-9.
+void expect_highest(const Sample& s, const std::string& label) {
+    km::Observations obs;
+    obs.x = s.x.data();
+    obs.n = s.x.size();
+    obs.delta = s.delta;
+    obs.censored = s.censored.empty() ? nullptr : s.censored.data();
+    const km::Estimate e = km::ggd_fit(obs, 0.05);
+    if (e.status != km::FitStatus::interior && e.status != km::FitStatus::cap) return;
+    const double brute = brute_force_nll(obs);
+    EXPECT_LE(e.nll, brute + 1e-9 * std::max(1.0, std::fabs(brute)))
+        << label << ": R " << e.R << " beta " << e.beta << " status "
+        << static_cast<int>(e.status);
+}
+
+}  // namespace
+
+TEST(Fit, ReachesTheHighestLikelihood) {
+    // Censored zeros tell nothing: one exact value, whose likelihood rises to the cap.
+    const Sample zeros{{0, 0, 1.0}, {1, 1, 0}, 0};
+    const km::Estimate z = fit(zeros);
+    EXPECT_EQ(z.status, km::FitStatus::cap);
+    EXPECT_LE(z.nll, 2.2524);
+    expect_highest(zeros, "censored zeros");
+    // A censored sample beyond an exact one: an interior maximum near R = 0.56.
+    const Sample pair{{0.5, 2.0}, {0, 1}, 0};
+    const km::Estimate p = fit(pair);
+    EXPECT_EQ(p.status, km::FitStatus::interior);
+    EXPECT_LE(p.nll, 3.26500);
+    expect_highest(pair, "censored pair");
+    // Integers with a resolution far finer than their grid: the cells of 0 collapse R,
+    // and the fit names the step the data show.
+    std::mt19937_64 rng(42);
+    std::normal_distribution<double> normal(0, 1);
+    Sample fine{{}, {}, 1e-6};
+    for (int i = 0; i < 200; ++i) fine.x.push_back(std::round(normal(rng)));
+    const km::Estimate f = fit(fine);
+    EXPECT_EQ(f.status, km::FitStatus::fine_grid);
+    EXPECT_EQ(f.data_step, 1);
+    EXPECT_LT(f.R, ke::fit_first_trial);
+    // Exact values: the plain fit's root, with the higher likelihood at the cap named.
+    const std::vector<double> x = {0.025076405383158668, 0.0064177720884973132,
+                                   -0.0030040996496958463, -0.044842869798514928,
+                                   0.019067015348779075};
+    const km::Estimate e = fit(x, 0);
+    double beta;
+    EXPECT_EQ(e.R, kolvar(x.data(), 5, ke::default_tolerance, &beta));
+    EXPECT_EQ(e.beta, beta);
+    EXPECT_EQ(e.status, km::FitStatus::higher_elsewhere);
+    km::Observations obs;
+    obs.x = x.data();
+    obs.n = x.size();
+    double S = 0;  // beta at its maximum for R: n / (R sum |x|^R)
+    for (const double v : x) S += std::pow(std::fabs(v), e.higher_R);
+    EXPECT_LT(km::ggd_likelihood(obs, e.higher_R, 5 / (e.higher_R * S)).nll, e.nll);
+}
+
+// 500 fits of 2 to 30 samples, quantized (on grids coarser or finer than the data's)
+// or censored (some at 0), against the brute force.
+TEST(Fit, SmallSamplesReachTheHighestLikelihood) {
+    std::mt19937_64 rng(2027);
+    std::uniform_int_distribution<int> size(2, 30);
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (int r = 0; r < 500; ++r) {
+        const int n = size(rng);
+        const double R = std::exp(std::log(0.3) + unit(rng) * std::log(8 / 0.3));
+        Sample s{draws(R, 1, n, 100 + r), {}, 0};
+        if (r % 2 == 0) {
+            const double step = std::exp(std::log(0.05) + unit(rng) * std::log(40.0));
+            s.x = rounded(s.x, step);
+            s.delta = r % 10 == 0 ? step / 64 : step;
+        } else {
+            const double edge = 0.5 + unit(rng);
+            s.censored.assign(n, 0);
+            for (int i = 0; i < n; ++i) {
+                if (std::fabs(s.x[i]) >= edge) {
+                    s.x[i] = std::copysign(edge, s.x[i]);
+                    s.censored[i] = 1;
+                } else if (unit(rng) < 0.1) {
+                    s.x[i] = 0;
+                    s.censored[i] = 1;
+                }
+            }
+        }
+        expect_highest(s, "fit " + std::to_string(r));
     }
 }

@@ -29,7 +29,7 @@ TEST(SmallZ, LogTailsFromTheLogarithmOfZ) {
     // bound in all).
     double worst_p = 0, worst_q = 0;
     for (const SmallZPoint& t : small_z_points) {
-        const kolvar_numerics::Shape s = kolvar_numerics::shape_of(t.a);
+        const kolvar_numerics::GammaValues s = kolvar_numerics::gamma_values(t.a);
         const double z = std::exp(t.lambda);
         const double lp = kolvar_numerics::log_tail(s, z, t.lambda, false);
         const double lq = kolvar_numerics::log_tail(s, z, t.lambda, true);

@@ -187,6 +187,26 @@ def test_warnings():
         fit(draws(1.0, 1.0, 700, 7))  # an interior maximum warns of nothing
 
 
+def test_the_fit_is_the_highest_likelihood():
+    # Censored zeros tell nothing: one exact value, at the cap (2.2524 at R = 20).
+    with pytest.warns(CapWarning):
+        res = fit([0, 0, 1.0], censored=[1, 1, 0])
+    assert res.status == "cap" and res.nll < 2.2524
+    # A censored sample beyond an exact one: the maximum near R = 0.563.
+    res = fit([0.5, 2.0], censored=[0, 1])
+    assert res.status == "interior" and res.nll < 3.26500 and abs(res.R - 0.563) < 0.01
+    # Integers with a resolution far finer than their grid of step 1.
+    q = np.round(np.random.default_rng(3).normal(size=200))
+    with pytest.warns(kolvar.FineGridWarning, match=r"grid of step 1,"):
+        assert fit(q, resolution=1e-6).status == "fine_grid"
+    # Exact values whose plain root is not the highest likelihood.
+    x = [0.025076405383158668, 0.0064177720884973132, -0.0030040996496958463,
+         -0.044842869798514928, 0.019067015348779075]
+    with pytest.warns(kolvar.HigherElsewhereWarning):
+        res = fit(x)
+    assert res.status == "higher_elsewhere" and res.R == kolvar.kolvar(x)[0]
+
+
 @pytest.mark.parametrize("label, args, kwargs", [
     ("every sample 0", (np.zeros(10),), {}),
     ("every weight 0 but a zero's", ([1.0, -2.0, 0.0], [0, 0, 2]), {}),
