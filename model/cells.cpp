@@ -609,6 +609,7 @@ void add_tail(const Distinct& t, const Evaluation& p, Sums& s) {
 
 Derivatives log_likelihood(const DataSet& data, double R, double w, bool derivatives,
                            double log_beta) {
+    if (data.check.check) data.check();
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double a = 1 / R;
     const double log_R = std::log(R);

@@ -50,6 +50,7 @@ struct DataSet {
     double count = 0;             // sum of every frequency, as given
     double exact_count = 0;       // sum of the counts of exact values, zeros included
     bool informative = false;     // an exact value off 0 or a cell clear of 0
+    kolvar_estimator::PassCheck check{};  // called before each pass where it has a function
     double unit = 1;              // the derivatives of tail probabilities are formed in units of
                                   // unit (gradients) and unit^2 (Hessians): 2^-300 with counts near
                                   // 2^-600, where one term's Hessian may exceed the doubles

@@ -72,8 +72,9 @@ struct LikelihoodReport {
     Likelihood likelihood;
 };
 
-// Throw std::bad_alloc when working memory cannot be had; nothing else.
-FitReport checked_fit(const Arguments& a, double alpha);
+// Throw std::bad_alloc when working memory cannot be had; nothing else but what check
+// throws (see ggd_fit).
+FitReport checked_fit(const Arguments& a, double alpha, kolvar_estimator::PassCheck check = {});
 LikelihoodReport checked_likelihood(const Arguments& a, double R, double beta);
 
 // The single-number rules alone, for a front end that checks an option as it reads it

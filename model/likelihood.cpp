@@ -595,11 +595,12 @@ FitStatus fit_status(double R, double zeros) {
                                                : FitStatus::interior;
 }
 
-Estimate ggd_fit(const Observations& obs, double alpha) {
+Estimate ggd_fit(const Observations& obs, double alpha, kolvar_estimator::PassCheck check) {
     Estimate e{nan, nan, nan, {{nan, nan}, {nan, nan}}, {{nan, nan}, {nan, nan}}, nan, 0, 0, 0,
                FitStatus::nothing, nan, nan};
     if (!valid_delta(obs.delta)) return e;
-    const DataSet data = data_set(obs);
+    DataSet data = data_set(obs);
+    data.check = check;
     e.count = data.count;
     if (!data.informative) return e;
     // The kinds' counts back from their units.
@@ -621,7 +622,9 @@ Estimate ggd_fit(const Observations& obs, double alpha) {
     if (plain) {
         double beta;
         if (!obs.freq) {
-            R = kolvar(obs.x, static_cast<int>(obs.n), default_tolerance, &beta);
+            R = check.check ? kolvar_estimator::checked_kolvar(obs.x, static_cast<int>(obs.n),
+                                                               default_tolerance, &beta, check)
+                            : kolvar(obs.x, static_cast<int>(obs.n), default_tolerance, &beta);
         } else {
             // Observations of frequency 0 are left out: they would add 0 * ln 0.
             std::vector<double> x, g;
@@ -631,7 +634,10 @@ Estimate ggd_fit(const Observations& obs, double alpha) {
                     g.push_back(obs.freq[i]);
                 }
             }
-            R = wkolvar(x.data(), g.data(), static_cast<int>(x.size()), default_tolerance, &beta);
+            const int m = static_cast<int>(x.size());
+            R = check.check ? kolvar_estimator::checked_wkolvar(x.data(), g.data(), m,
+                                                                default_tolerance, &beta, check)
+                            : wkolvar(x.data(), g.data(), m, default_tolerance, &beta);
         }
         e.beta = beta;
         // ln beta in the data set's units; where beta is not a normal double (data

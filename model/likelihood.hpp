@@ -163,7 +163,9 @@ FitStatus fit_status(double R, double zeros);
 // fit_first_trial, zeros when there are exact zeros of non-zero frequency, fine_grid
 // when there are cells (data_step the grid the data show); interior otherwise.  alpha
 // in (0, 1), e.g. 1e-320.  Throws std::bad_alloc when working memory cannot be had;
-// nothing else.
-Estimate ggd_fit(const Observations& obs, double alpha);
+// nothing else but what check throws: check (where it has a function) is called before
+// each pass over the observations and may end the fit by throwing (a host's pending
+// interrupt); it changes no arithmetic.
+Estimate ggd_fit(const Observations& obs, double alpha, kolvar_estimator::PassCheck check = {});
 
 }  // namespace kolvar_model

@@ -220,7 +220,11 @@ py::tuple fit(const Vector& x, const py::tuple& x_shape, const Optional& freq,
     {
         py::gil_scoped_release unlocked;
         const kolvar_numerics::IeeeEnvironment ieee;
-        r = kolvar_model::checked_fit(given.a, alpha);
+        SignalCheck signals;
+        r = kolvar_model::checked_fit(given.a, alpha,
+                                      given.a.obs.n < static_cast<std::size_t>(checked_from)
+                                          ? kolvar_estimator::PassCheck{}
+                                          : signals.hook());
     }
     const kolvar_model::Estimate& e = r.estimate;
     py::object warning = py::none();

@@ -1,5 +1,5 @@
-"""Ctrl-C ends a long fit or draw: kolvar and wkolvar check for a pending signal between
-the passes of a fit of 2^16 samples or more, and kolvar.ggd's draws call numpy's
+"""Ctrl-C ends a long fit or draw: kolvar, wkolvar and fit check for a pending signal
+between the passes of a fit of 2^16 observations or more, and kolvar.ggd's draws call numpy's
 generator back (Python code, which runs the signal handlers) for every block, so
 SIGINT sent during a call of several seconds raises KeyboardInterrupt within a second,
 and the process goes on with the same results.  The fits that check have the bits of
@@ -29,7 +29,7 @@ if function == "rvs":
 else:
     x = np.random.default_rng(1).standard_normal(20_000_000)
     args = (x, np.ones_like(x)) if function == "wkolvar" else (x,)
-    call = lambda: getattr(kolvar, function)(*args)
+    call = lambda: getattr(kolvar, function)(*args)  # fit: the likelihood fit's plain path
 small = [0.3, -1.7, 2.2, -0.05, 1.1]
 before = kolvar.kolvar(small)
 print("fitting", flush=True)
@@ -43,7 +43,7 @@ else:
 """
 
 
-@pytest.mark.parametrize("function", ["kolvar", "wkolvar", "rvs"])
+@pytest.mark.parametrize("function", ["kolvar", "wkolvar", "fit", "rvs"])
 def test_ctrl_c_ends_a_long_call_within_a_second(function):
     child = subprocess.Popen([sys.executable, "-c", CHILD, function], stdout=subprocess.PIPE,
                              stderr=subprocess.PIPE, text=True)
