@@ -13,6 +13,8 @@ kolvar(x, tol)          exponent R and rate beta, every sample alike
 wkolvar(x, g, tol)      the same with sample x[i] weighted by g[i]
 fit(x, weights, ...)    R and beta of exact, rounded (resolution) or censored data,
                         with confidence intervals, covariance and status
+fit(x, axis=0)          one fit per slice along an axis (each column), on all cores
+fit_many(arrays, ...)   one fit per array of a sequence, on all cores
 nll(params, x, ...)     negative log-likelihood and covariance at (R, beta)
 scipy_params(R, beta)   the fit as scipy.stats.gennorm's (shape, loc, scale)
 ggd                     the distribution in (R, beta), a scipy.stats distribution:
@@ -28,12 +30,14 @@ from importlib import metadata as _metadata
 
 from ._drivers import default_tolerance, kolvar, wkolvar
 from ._fit import CapWarning, FitResult, ZerosWarning, fit, nll, scipy_params
+from ._batch import BatchFitResult, fit_many
 
-__all__ = ["kolvar", "wkolvar", "fit", "nll", "scipy_params", "FitResult", "ZerosWarning",
+__all__ = ["kolvar", "wkolvar", "fit", "nll", "scipy_params", "FitResult",
+           "BatchFitResult", "fit_many", "ZerosWarning",
            "CapWarning", "default_tolerance", "ggd"]
 
 # Shown as kolvar.ZerosWarning and so on, where they are public.
-for _public in (FitResult, ZerosWarning, CapWarning):
+for _public in (FitResult, BatchFitResult, ZerosWarning, CapWarning):
     _public.__module__ = __name__
 del _public
 
