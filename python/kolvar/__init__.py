@@ -15,6 +15,7 @@ fit(x, weights, ...)    R and beta of exact, rounded (resolution) or censored da
                         with confidence intervals, covariance and status
 fit(x, axis=0)          one fit per slice along an axis (each column), on all cores
 fit_many(arrays, ...)   one fit per array of a sequence, on all cores
+kolvar(x, axis=0)       the plain fit of each slice, likewise (wkolvar too)
 nll(params, x, ...)     negative log-likelihood and covariance at (R, beta)
 scipy_params(R, beta)   the fit as scipy.stats.gennorm's (shape, loc, scale)
 ggd                     the distribution in (R, beta), a scipy.stats distribution:

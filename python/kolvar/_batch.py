@@ -155,6 +155,18 @@ def _results(function, reply, shape, alpha, errors, place, stacklevel):
     return BatchFitResult(shape=shape, alpha=alpha, **fields)
 
 
+def _element_at(i, index, other, axes, shape):
+    """The index in an array of the given shape of element index of slice i along
+    axes, the slices in row order over the other axes' extents."""
+    at = [0] * len(shape)
+    for d, k in zip([d for d in range(len(shape)) if d not in axes],
+                    np.unravel_index(i, other) if other else ()):
+        at[d] = int(k)
+    for d, k in zip(axes, np.unravel_index(index, tuple(shape[d] for d in axes))):
+        at[d] = int(k)
+    return tuple(at)
+
+
 def _set_name(i, shape):
     return str(i) if len(shape) == 1 else str(tuple(int(k) for k in np.unravel_index(i, shape)))
 
@@ -186,7 +198,6 @@ def fit_axis(x, weights, censored, resolution, alpha, axis, threads, errors):
     a = given["alpha"] = _alpha(alpha, refuse)
     n, errors = _threads(threads, refuse), _errors(errors, refuse)
     other = tuple(e for d, e in enumerate(xshape) if d not in axes)
-    inner = tuple(xshape[d] for d in axes)
 
     def laid_out(v, shape):
         return None if v is None else _rows(v, shape, axes) if shape == xshape else v
@@ -200,13 +211,8 @@ def fit_axis(x, weights, censored, resolution, alpha, axis, threads, errors):
             if name in ("weights", "censored") and given[name].shape != xshape:
                 return f"{text} ({name} of shape {given[name].shape}, x of shape {xshape})"
             return text
-        at = [0] * len(xshape)
-        for d, k in zip([d for d in range(len(xshape)) if d not in axes],
-                        np.unravel_index(i, other) if other else ()):
-            at[d] = int(k)
-        for d, k in zip(axes, np.unravel_index(index, inner)):
-            at[d] = int(k)
-        value = given[name][tuple(at)]
+        at = _element_at(i, index, other, axes, xshape)
+        value = given[name][at]
         return f"{text} ({name}[{', '.join(map(str, at))}] = {float(value)!r})"
 
     reply = _memory("fit", lambda: _core.fit_rows(
@@ -299,3 +305,39 @@ def fit_many(arrays, weights=None, *, censored=None, resolution=None, alpha=0.05
 
     reply = _memory("fit_many", lambda: _core.fit_list(converted, delta, a, n))
     return _results("fit_many", reply, (len(sets),), a, errors, place, 3)
+
+
+def plain_axis(function, say, x, g, tol, axis, threads):
+    """kolvar(x, tol, axis=axis) (g None) or wkolvar(x, g, tol, axis=axis): the
+    plain fit of each slice of x along axis, weighted by the same slice of g, which
+    has x's shape.  (R, beta) as arrays of the shape of x without the axes."""
+    refuse = _refuser(function)
+    xa = _checks.array(x, "x", say.refuse("x", " ({})"))
+    axes = _axes(axis, xa.ndim, refuse)
+    n = _threads(threads, refuse)
+    other = tuple(e for d, e in enumerate(xa.shape) if d not in axes)
+    k = math.prod(xa.shape[d] for d in axes)
+    if k < 1:
+        raise ValueError(say["x"][:-1] + f" (slices of x along axis {axis!r} are empty).")
+    if k > _core.max_samples:
+        raise ValueError(say["too_long"][:-1] + f" in a slice along axis {axis!r}.")
+    t = _checks.real_scalar(tol, say.refuse("tolerance", ", not {}"))
+    rows = _rows(_checks.float64(xa), xa.shape, axes)
+    weights = None
+    if g is not None:
+        ga = _checks.array(g, "g", say.refuse("g", " ({})"))
+        if ga.shape != xa.shape:
+            raise ValueError(say["g"][:-1] + f" of the shape of x: g of shape {ga.shape}, "
+                             f"x of shape {xa.shape}.")
+        weights = _rows(_checks.float64(ga), ga.shape, axes)
+        for i, row in enumerate(weights):
+            refusal = _core.weights_refusal(row)
+            if refusal is not None:
+                _, _, text, index = refusal
+                where = ""
+                if index is not None:
+                    at = ", ".join(map(str, _element_at(i, index, other, axes, xa.shape)))
+                    where = f" (g[{at}] = {float(row[index])!r})"
+                raise refuse(ValueError, f"data set {_set_name(i, other)}: {text}{where}")
+    R, beta = _memory(function, lambda: _core.plain_rows(rows, weights, t, n))
+    return _frozen(R.reshape(other)), _frozen(beta.reshape(other))

@@ -509,6 +509,33 @@ py::tuple fit_list(const py::list& given, std::optional<double> resolution, doub
     return batch_reports(run_batch(sets, alpha, requested_threads(threads)));
 }
 
+// (R, beta) of the plain fit of each row of x, weighted by the row of g where g is
+// given (of x's matrix shape: the package has checked it and the weights).
+py::tuple plain_rows(const Vector& x, const Optional& g, double tol, py::ssize_t threads) {
+    const Rows r = rows_of(x);
+    if (r.k < 1 || r.k > static_cast<std::size_t>(kolvar_estimator::max_samples))
+        throw std::length_error("kolvar._core: sample count out of range");
+    if (g && (rows_of(*g).m != r.m || rows_of(*g).k != r.k))
+        throw std::length_error("kolvar._core: weights not of the samples' layout");
+    std::vector<kolvar_model::PlainSet> sets(r.m);
+    for (std::size_t i = 0; i < r.m; ++i)
+        sets[i] = {x.data() + i * r.k, g ? g->data() + i * r.k : nullptr, static_cast<int>(r.k)};
+    std::vector<kolvar_model::PlainFit> out(r.m);
+    {
+        const unsigned n = requested_threads(threads);
+        py::gil_scoped_release unlocked;
+        const kolvar_numerics::IeeeEnvironment ieee;
+        SignalCheck signals;
+        kolvar_model::batch_plain(sets.data(), sets.size(), tol, out.data(), n, signals.hook());
+    }
+    py::array_t<double> R(static_cast<py::ssize_t>(r.m)), beta(static_cast<py::ssize_t>(r.m));
+    for (std::size_t i = 0; i < r.m; ++i) {
+        R.mutable_at(static_cast<py::ssize_t>(i)) = out[i].R;
+        beta.mutable_at(static_cast<py::ssize_t>(i)) = out[i].beta;
+    }
+    return py::make_tuple(R, beta);
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_core, m) {
@@ -537,6 +564,8 @@ PYBIND11_MODULE(_core, m) {
           py::arg("censored_shape"), py::arg("resolution"), py::arg("alpha"), py::arg("threads"));
     m.def("fit_list", &fit_list, py::arg("sets"), py::arg("resolution"), py::arg("alpha"),
           py::arg("threads"));
+    m.def("plain_rows", &plain_rows, py::arg("x").noconvert(), py::arg("g").noconvert(),
+          py::arg("tol"), py::arg("threads"));
     // How a fit ended, by the codes of fit_rows and fit_list.
     m.attr("status_names") = py::make_tuple(
         status_name(kolvar_model::FitStatus::interior), status_name(kolvar_model::FitStatus::cap),

@@ -142,3 +142,39 @@ def test_errors_nan_marks_refused_sets_and_warnings_are_counted():
     assert np.isnan(res.R[1]) and res.results[1] is None
     assert_same(res, 0, single(frames[0]))
     assert_same(res, 3, single(frames[3]))
+
+
+@pytest.mark.parametrize("threads", THREADS)
+def test_plain_fits_along_an_axis_are_the_drivers(threads):
+    rng = np.random.default_rng(8)
+    x = rng.laplace(size=(7, 120, 3))
+    g = rng.uniform(0.5, 2.0, size=x.shape)
+    for axis in (1, (0, 1), -1):
+        R, beta = kolvar.kolvar(x, 1e-10, axis=axis, threads=threads)
+        Rw, beta_w = kolvar.wkolvar(x, g, axis=axis, threads=threads)
+        axes = tuple(a % 3 for a in (axis if isinstance(axis, tuple) else (axis,)))
+        moved = np.moveaxis(x, axes, range(3 - len(axes), 3))
+        weights = np.moveaxis(g, axes, range(3 - len(axes), 3))
+        assert R.shape == moved.shape[:3 - len(axes)]
+        for index in np.ndindex(R.shape):
+            one = kolvar.kolvar(moved[index].reshape(-1), 1e-10)
+            assert (bits(R[index]), bits(beta[index])) == (bits(one[0]), bits(one[1]))
+            one = kolvar.wkolvar(moved[index].reshape(-1), weights[index].reshape(-1))
+            assert (bits(Rw[index]), bits(beta_w[index])) == (bits(one[0]), bits(one[1]))
+
+
+def test_plain_refusals_along_an_axis():
+    x = np.ones((3, 4))
+    g = np.ones((3, 4))
+    g[:, 2] = [1, -1, 0]  # column 2 sums to 0
+    with pytest.raises(ValueError, match=r"wkolvar: data set 2: the weights sum to 0"):
+        kolvar.wkolvar(x, g, axis=0)
+    g[1, 3] = np.inf
+    with pytest.raises(ValueError, match=r"data set 1: weights must be finite \(g\[1, 3\] = inf\)"):
+        kolvar.wkolvar(x, g, axis=1)
+    with pytest.raises(ValueError, match=r"g of shape \(4,\), x of shape \(3, 4\)"):
+        kolvar.wkolvar(x, np.ones(4), axis=0)
+    with pytest.raises(ValueError, match=r"kolvar needs a real vector as input \(slices"):
+        kolvar.kolvar(np.ones((0, 3)), axis=0)
+    with pytest.raises(TypeError, match="kolvar needs a real vector"):
+        kolvar.kolvar(np.array([["a"]]), axis=0)
