@@ -130,12 +130,12 @@ def _results(function, reply, shape, alpha, errors, place, stacklevel):
     the refusal of set i."""
     refusals, R, beta, value, cov, ci, count, status, warned = reply
     refuse = _refuser(function)
-    if refusals and errors == "raise":
+    if refusals:
         i, refusal = refusals[0]
-        _, name, text, _ = refusal
-        if name in ("resolution", "alpha"):
+        if refusal[1] in ("resolution", "alpha"):  # the call's, not a data set's: always raised
             raise refuse(ValueError, place(None, refusal))
-        raise refuse(ValueError, f"data set {_set_name(i, shape)}: {place(i, refusal)}")
+        if errors == "raise":
+            raise refuse(ValueError, f"data set {_set_name(i, shape)}: {place(i, refusal)}")
     status = status.astype(np.intp)
     for i, _ in refusals:
         status[i] = _REFUSED
@@ -147,8 +147,8 @@ def _results(function, reply, shape, alpha, errors, place, stacklevel):
         more = f" (and {len(sets) - 1} more data sets)" if len(sets) > 1 else ""
         warnings.warn(f"kolvar.{function}: data set {_set_name(i, shape)}{more}: {text}.",
                       _WARNINGS.get(mnemonic, UserWarning), stacklevel=stacklevel)
-    with np.errstate(over="ignore", divide="ignore", invalid="ignore"):
-        scale = np.array([_scale(r, b) if r == r else math.nan for r, b in zip(R, beta)])
+    # Python's pow, as FitResult.scale has it: numpy's vector power may differ in the last bit
+    scale = np.array([_scale(r, b) if r == r else math.nan for r, b in zip(R, beta)])
     fields = dict(R=R, beta=beta, scale=scale, nll=value, n=count, status=_STATUS[status])
     fields = {k: _frozen(v.reshape(shape)) for k, v in fields.items()}
     fields.update(ci=_frozen(ci.reshape(shape + (2, 2))), cov=_frozen(cov.reshape(shape + (2, 2))))

@@ -112,8 +112,9 @@ def test_refusals_name_the_data_set_and_element():
         kolvar.fit_many([np.ones(3), x])
     with pytest.raises(ValueError, match=r"data set 0: nothing to fit"):
         kolvar.fit_many([np.zeros(5), np.ones(5)])
-    with pytest.raises(ValueError, match=r"kolvar\.fit: alpha must be .*\(alpha = 2\.0\)"):
-        kolvar.fit(np.ones((2, 2)) + [[0, 1], [2, 3]], axis=0, alpha=2.0)
+    for errors in ("raise", "nan"):  # a refusal of the call, not of a data set
+        with pytest.raises(ValueError, match=r"kolvar\.fit: alpha must be .*\(alpha = 2\.0\)"):
+            kolvar.fit(np.ones((2, 2)) + [[0, 1], [2, 3]], axis=0, alpha=2.0, errors=errors)
     with pytest.raises(ValueError, match=r"weights of shape \(3,\), x of shape \(4, 3\)"):
         kolvar.fit(x, weights=np.ones(3), axis=0)
     with pytest.raises(TypeError, match=r"fit_many: data set 1: x must be an array of real"):
