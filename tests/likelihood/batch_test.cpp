@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -23,8 +24,11 @@ bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; 
 bool same_estimate(const km::Estimate& a, const km::Estimate& b) {
     const double* pa = &a.R;
     const double* pb = &b.R;
-    // R, beta, nll, avar, ci, count, zeros, censored, cells: 16 doubles in a row
-    for (int k = 0; k < 16; ++k)
+    // R, beta, nll, avar, ci, count, zeros, censored, cells: 15 doubles in a row
+    constexpr int doubles = 15;
+    static_assert(offsetof(km::Estimate, cells) == (doubles - 1) * sizeof(double),
+                  "the doubles of an estimate in a row");
+    for (int k = 0; k < doubles; ++k)
         if (!same_bits(pa[k], pb[k])) return false;
     return a.status == b.status;
 }
