@@ -7,11 +7,14 @@
 // observation (model/likelihood.hpp): the same two lines, then the bounds when a
 // level is given.  The core decides every refusal and warning (model/checks.hpp);
 // this file words them, with the file and line of an offending number.  Either fit
-// warns on standard error where the likelihood fit would.
+// warns on standard error where the likelihood fit would.  Several files are fitted
+// each on its own (in parallel, estimator/threads.hpp), and printed in their order,
+// each block headed by a line "file NAME"; a block's numbers are those of a call with
+// that file alone.
 //
 // Exit status: 0 when a result is printed (with or without a warning), 1 for bad
-// input, nothing to fit, a failed read or write, or lack of memory, 2 for a bad
-// command line.
+// input, nothing to fit, a failed read or write, or lack of memory (in any of several
+// files), 2 for a bad command line.
 
 #include <cerrno>
 #include <cmath>
@@ -27,6 +30,7 @@
 
 #include "cli/sample_reader.hpp"
 #include "estimator/drivers.hpp"
+#include "estimator/threads.hpp"
 #include "model/checks.hpp"
 #include "model/likelihood.hpp"
 #include "numerics/fp_environment.hpp"
@@ -43,6 +47,7 @@ constexpr double default_alpha = 0.05;
 constexpr const char usage[] =
     "usage: kolvar [-w WEIGHTS] [-t TOL] [FILE]\n"
     "       kolvar [-w WEIGHTS] [--resolution DELTA] [--censored MARKS] [--alpha A] [FILE]\n"
+    "       kolvar [-t TOL | --resolution DELTA | --alpha A] FILE FILE...\n"
     "\n"
     "Fits the exponential-power density\n"
     "  p(x) = R*beta^(1/R) / (2*Gamma(1/R)) * exp(-beta*|x|^R)\n"
@@ -77,7 +82,12 @@ constexpr const char usage[] =
     "Numbers are separated by white space or commas; decimal or exponent notation\n"
     "with an optional sign, or inf, infinity, nan in any letter case.  An empty\n"
     "field (two commas with nothing between them) is an error.  Text from '#' to\n"
-    "the end of a line is a comment, so header lines and notes are skipped.\n";
+    "the end of a line is a comment, so header lines and notes are skipped.\n"
+    "\n"
+    "With several FILEs each is fitted on its own, in parallel (KOLVAR_THREADS threads,\n"
+    "default every core), and printed in their order: a line 'file NAME', then that\n"
+    "file's lines; a file that cannot be fitted has its header and its error on\n"
+    "standard error, and the others are fitted.  -w and --censored take one FILE.\n";
 
 struct UsageError {
     std::string message;
@@ -90,7 +100,12 @@ struct Options {
     std::optional<double> tol;
     std::optional<double> resolution;
     std::optional<double> alpha;
-    std::string samples = "-";
+    std::vector<std::string> files;  // none: standard input
+
+    const std::string& samples() const {
+        static const std::string standard_input = "-";
+        return files.empty() ? standard_input : files.front();
+    }
 
     // Whether the fit is that of the likelihood of every kind of observation.
     bool likelihood() const { return resolution || censored || alpha; }
@@ -137,10 +152,16 @@ void check_standard_input(const Options& o) {
     const struct {
         const char* noun;
         bool from_stdin;
-    } inputs[] = {{"samples", o.samples == "-"},
+    } inputs[] = {{"samples", o.samples() == "-"},
                   {"weights", o.weights == "-"},
                   {"censoring marks", o.censored == "-"}};
     const char* first = nullptr;
+    for (std::size_t i = 1; i < o.files.size(); ++i)
+        if (o.files[i] == "-") {
+            if (o.samples() == "-" || first)
+                throw UsageError{"standard input can be one FILE only"};
+            first = "samples";
+        }
     for (const auto& in : inputs) {
         if (!in.from_stdin) continue;
         if (first)
@@ -152,7 +173,6 @@ void check_standard_input(const Options& o) {
 
 Options parse_arguments(int argc, char** argv) {
     Options o;
-    bool have_file = false;
     bool options_done = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -181,10 +201,11 @@ Options parse_arguments(int argc, char** argv) {
             set_option(o, name, value);
             continue;
         }
-        if (have_file) throw UsageError{"more than one FILE: '" + std::string(arg) + "'"};
-        o.samples = std::string(arg);
-        have_file = true;
+        o.files.emplace_back(arg);
     }
+    if (o.files.size() > 1 && (o.weights || o.censored))
+        throw UsageError{"-w and --censored take one FILE of samples, not " +
+                         std::to_string(o.files.size())};
     check_standard_input(o);
     if (o.tol && o.likelihood())
         throw UsageError{
@@ -280,30 +301,26 @@ std::string likelihood_fit(const Options& o, const Input& samples, const Input* 
     return out;
 }
 
-int run(int argc, char** argv) {
-    Options o;
-    try {
-        o = parse_arguments(argc, argv);
-    } catch (const UsageError& e) {
-        std::fprintf(stderr, "kolvar: %s\nTry 'kolvar --help'.\n", e.message.c_str());
-        return exit_usage;
-    }
-    if (o.help) {
-        std::fputs(usage, stdout);
-        return std::fflush(stdout) == 0 ? 0 : exit_input;
-    }
+// What a fit of one file prints: its lines, and on standard error its warning or the
+// error that ended it (then no lines).
+struct Block {
+    std::string out;
+    std::string warning;
+    std::string error;
+};
 
-    const Input samples = read_input(o.samples, "sample", "samples");
+Block fit_input(const Options& o, const std::string& path) {
+    const Input samples = read_input(path, "sample", "samples");
     const std::vector<double>& x = samples.numbers.values;
     std::optional<Input> weights, marks;
     if (o.weights) weights = read_input(*o.weights, "weight", "weights");
     if (o.censored) marks = read_input(*o.censored, "censoring mark", "censoring marks");
 
-    std::string out;
+    Block b;
     kolvar_model::FitReport report;
     if (o.likelihood()) {
-        out = likelihood_fit(o, samples, weights ? &*weights : nullptr, marks ? &*marks : nullptr,
-                             report);
+        b.out = likelihood_fit(o, samples, weights ? &*weights : nullptr,
+                               marks ? &*marks : nullptr, report);
     } else {
         // The readers stop at max_samples, so the count fits the drivers' int.
         const int n = static_cast<int>(x.size());
@@ -317,17 +334,81 @@ int run(int argc, char** argv) {
         const double tol = o.tol.value_or(kolvar_estimator::default_tolerance);
         double beta = 0;
         const double R = g ? wkolvar(x.data(), g, n, tol, &beta) : kolvar(x.data(), n, tol, &beta);
-        out = line("R", R) + line("beta", beta);
+        b.out = line("R", R) + line("beta", beta);
         report = kolvar_model::plain_report(x.data(), g, x.size(), R, beta);
     }
-    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "kolvar: cannot write the result: %s\n", std::strerror(errno));
-        return exit_input;
-    }
     if (report.warning != kolvar_model::Warning::none)
-        std::fprintf(stderr, "kolvar: warning: %s\n",
-                     kolvar_model::warning_text(report.warning, report.estimate).c_str());
-    return 0;
+        b.warning = kolvar_model::warning_text(report.warning, report.estimate);
+    return b;
+}
+
+// fit_input with its errors in the block, for a file among several: prefixed with
+// the file's name where they do not begin with it.
+Block fit_one_of_many(const Options& o, const std::string& path) {
+    Block b;
+    try {
+        b = fit_input(o, path);
+    } catch (const kolvar_cli::InputError& e) {
+        b.error = e.what();
+    } catch (const std::bad_alloc&) {
+        b.error = "out of memory";
+    } catch (const std::exception& e) {
+        b.error = e.what();
+    }
+    const std::string name = input_name(path);
+    if (!b.error.empty() && b.error.compare(0, name.size() + 1, name + ":") != 0)
+        b.error = name + ": " + b.error;
+    if (!b.warning.empty()) b.warning = name + ": " + b.warning;
+    return b;
+}
+
+bool write_out(const std::string& out) {
+    if (std::fwrite(out.data(), 1, out.size(), stdout) == out.size() && std::fflush(stdout) == 0)
+        return true;
+    std::fprintf(stderr, "kolvar: cannot write the result: %s\n", std::strerror(errno));
+    return false;
+}
+
+void warn(const Block& b) {
+    if (!b.warning.empty()) std::fprintf(stderr, "kolvar: warning: %s\n", b.warning.c_str());
+}
+
+int run(int argc, char** argv) {
+    Options o;
+    try {
+        o = parse_arguments(argc, argv);
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "kolvar: %s\nTry 'kolvar --help'.\n", e.message.c_str());
+        return exit_usage;
+    }
+    if (o.help) {
+        std::fputs(usage, stdout);
+        return std::fflush(stdout) == 0 ? 0 : exit_input;
+    }
+    if (o.files.size() <= 1) {
+        const Block b = fit_input(o, o.samples());
+        if (!write_out(b.out)) return exit_input;
+        warn(b);
+        return 0;
+    }
+    // Each file on its own thread's turn; every block is printed after all are fitted,
+    // in the order of the files.
+    std::vector<Block> blocks(o.files.size());
+    kolvar_estimator::for_each_task(blocks.size(), kolvar_estimator::thread_count(),
+                                    [&](std::size_t i) {
+                                        const kolvar_numerics::IeeeEnvironment ieee;
+                                        blocks[i] = fit_one_of_many(o, o.files[i]);
+                                    });
+    int status = 0;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        if (!write_out("file " + input_name(o.files[i]) + "\n" + blocks[i].out)) return exit_input;
+        warn(blocks[i]);
+        if (!blocks[i].error.empty()) {
+            std::fprintf(stderr, "kolvar: %s\n", blocks[i].error.c_str());
+            status = exit_input;
+        }
+    }
+    return status;
 }
 
 }  // namespace

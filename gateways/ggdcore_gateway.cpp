@@ -14,6 +14,8 @@
 //                                                      the words of a refusal or warning
 //   verdict = ggdcore(10, size1, size2, ...)           sizes of a distribution function
 //   y = ggdcore(11, a, b, R, beta)                     P(a < X <= b)
+//   [phat, pci, counts, verdict] = ggdcore(12, x, censoring, freq, delta, alpha)
+//                                                      op 6 on each column of x, in parallel
 // Ops 5 and 6 hand their arguments to the core's checked entry points
 // (model/checks.hpp), which decide every rule of the values: verdict = [rule index]
 // (op 6: [rule index warning]), rule 0 where the call is taken, index the offending
@@ -42,7 +44,9 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "model/batch.hpp"
 #include "model/checks.hpp"
 #include "model/distribution.hpp"
 #include "model/draw.hpp"
@@ -57,7 +61,7 @@ using kolvar_gateway::read_scalar;
 using kolvar_gateway::Shape;
 using kolvar_gateway::shape_of;
 
-constexpr char op_message[] = "ggdcore: the first argument must be an operation code 0 to 11.";
+constexpr char op_message[] = "ggdcore: the first argument must be an operation code 0 to 12.";
 constexpr char arity_message[] = "ggdcore: wrong number of arguments for the operation.";
 constexpr char outputs_message[] = "ggdcore: too many outputs for the operation.";
 constexpr char array_message[] = "ggdcore: the arguments must be real double arrays.";
@@ -98,14 +102,15 @@ enum Op {
     OP_WORDS,
     OP_SIZES,
     OP_PROB,
+    OP_COLUMNS,
     OP_COUNT
 };
 enum { IN_OP };
 
 // Fewest and most arguments (the op included) and most results of each op.
-constexpr int op_least_inputs[OP_COUNT] = {1, 4, 4, 4, 4, 6, 6, 5, 3, 4, 2, 5};
-constexpr int op_most_inputs[OP_COUNT] = {1, 4, 4, 4, 4, 6, 6, 5, 3, 4, 5, 5};
-constexpr int op_outputs[OP_COUNT] = {1, 1, 1, 1, 1, 3, 7, 2, 1, 3, 1, 1};
+constexpr int op_least_inputs[OP_COUNT] = {1, 4, 4, 4, 4, 6, 6, 5, 3, 4, 2, 5, 6};
+constexpr int op_most_inputs[OP_COUNT] = {1, 4, 4, 4, 4, 6, 6, 5, 3, 4, 5, 5, 6};
+constexpr int op_outputs[OP_COUNT] = {1, 1, 1, 1, 1, 3, 7, 2, 1, 3, 1, 1, 4};
 
 // Elements of an array, or -1 when rows * cols does not fit the element counts
 // (std::size_t) of the kernels.
@@ -465,6 +470,63 @@ const char* draws(int nlhs, mxArray* plhs[], const mxArray* prhs[]) {
     return nullptr;
 }
 
+// [phat, pci, counts, verdict] = ggdcore(12, x, censoring, freq, delta, alpha): op 6
+// on each column j of x (the host folds further dimensions into the columns), with
+// the column j of censoring and freq where they have x's size, on the core's threads
+// (model/batch.hpp; KOLVAR_THREADS, else every core).  Column j of each result: phat
+// [R; beta], pci the 2x2 bounds of op 6 as pci(:), counts [zeros; censored; cells;
+// data_step; higher_R],
+// verdict [rule; index within the column; warning].  Each column's numbers are op 6's
+// on that column alone, bit for bit.
+const char* fit_columns(int nlhs, mxArray* plhs[], const mxArray* prhs[]) {
+    enum { IN_X = 1, IN_ALPHA = 5 };
+    enum { OUT_PHAT, OUT_PCI, OUT_COUNTS, OUT_VERDICT };
+    Given g;
+    if (const char* refusal = read_observations(prhs, IN_X, g)) return refusal;
+    double alpha = 0;
+    if (!read_scalar(prhs[IN_ALPHA], alpha)) return alpha_message;
+    // the core compares the extents of the whole arrays, and reads a column of
+    // censoring or freq only where they are x's
+    const std::int64_t rows = g.x.d[0], cols = g.x.d[1];
+    const auto column_of = [&](const double* v, const HostExtents& e, std::int64_t j) {
+        return v != nullptr && e.d[0] == rows && e.d[1] == cols ? v + j * rows : v;
+    };
+    std::vector<kolvar_model::Arguments> sets;
+    std::vector<kolvar_model::FitReport> reports;
+    try {
+        sets.assign(static_cast<std::size_t>(cols), g.a);
+        reports.resize(sets.size());
+        for (std::int64_t j = 0; j < cols; ++j) {
+            kolvar_model::Observations& obs = sets[static_cast<std::size_t>(j)].obs;
+            obs.x = rows > 0 ? g.a.obs.x + j * rows : nullptr;
+            obs.n = static_cast<std::size_t>(rows);
+            obs.censored = column_of(g.a.obs.censored, g.marks, j);
+            obs.freq = column_of(g.a.obs.freq, g.freq, j);
+        }
+        kolvar_model::batch_fit(sets.data(), sets.size(), alpha, reports.data(), 0);
+    } catch (const std::bad_alloc&) {
+        return no_memory_message;
+    }
+    double* out[4] = {};
+    const int heights[4] = {2, 4, 5, 3};
+    for (int k = 0; k < std::max(nlhs, 1); ++k) {
+        plhs[k] = create(heights[k], cols);
+        out[k] = mxGetPr(plhs[k]);
+    }
+    for (std::size_t j = 0; j < reports.size(); ++j) {
+        const kolvar_model::FitReport& r = reports[j];
+        const kolvar_model::Estimate& e = r.estimate;
+        const double columns[4][5] = {
+            {e.R, e.beta},
+            {e.ci[0][0], e.ci[1][0], e.ci[0][1], e.ci[1][1]},  // pci(:) of op 6's 2x2
+            {e.zeros, e.censored, e.cells, e.data_step, e.higher_R},
+            {rule_code(r.verdict), element_code(r.verdict), static_cast<double>(r.warning)}};
+        for (int k = 0; k < 4 && out[k] != nullptr; ++k)
+            std::copy(columns[k], columns[k] + heights[k], out[k] + j * heights[k]);
+    }
+    return nullptr;
+}
+
 // Runs one call up to the point of reporting: the message that refuses it, or
 // nullptr when the results are stored.  Owns nothing when it returns.
 const char* run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
@@ -480,6 +542,7 @@ const char* run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         case OP_RND: return draws(nlhs, plhs, prhs);
         case OP_WORDS: return words(nlhs, plhs, prhs);
         case OP_SIZES: return sizes(plhs, nrhs, prhs);
+        case OP_COLUMNS: return fit_columns(nlhs, plhs, prhs);
         default: return elementwise(op, plhs, nrhs, prhs);
     }
 }

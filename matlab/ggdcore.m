@@ -28,6 +28,12 @@ function varargout = ggdcore(varargin)
 %                                      whether arrays of these sizes may be
 %                                      the arguments of a distribution function
 %     y = ggdcore(11, a, b, R, beta)   P(a < X <= b)
+%     [phat, pci, counts, verdict] = ggdcore(12, x, censoring, freq, delta, alpha)
+%                                      op 6 on each column of x, in parallel
+%                                      (KOLVAR_THREADS threads, else every
+%                                      core): column j holds [R; beta], pci(:),
+%                                      counts and [rule; index; warning] of
+%                                      column j, the index within the column
 %   status: 0 an interior maximum, 1 R at the cap, 2 exact zeros drove R
 %   towards 0, 3 nothing to fit.  verdict: [rule index] (op 6: [rule index
 %   warning]), rule 0 where the call is taken, index the offending element

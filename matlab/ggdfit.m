@@ -6,6 +6,7 @@ function [phat, pci] = ggdfit(x, varargin)
 %   [phat, pci] = ggdfit(x, alpha, censoring)
 %   [phat, pci] = ggdfit(x, alpha, censoring, freq)
 %   [phat, pci] = ggdfit(..., 'Resolution', delta)
+%   [phat, pci] = ggdfit(..., 'Columns', true)
 %
 %   Fits the zero-centred exponential-power (generalized Gaussian) density
 %
@@ -63,6 +64,19 @@ function [phat, pci] = ggdfit(x, varargin)
 %                the observation out; not all 0).  Default: all 1.
 %     delta      with 'Resolution': the step of the grid, a positive finite
 %                number.  Default: exact values.
+%   Columns.  ggdfit(x) fits every element of x together, whatever its shape.
+%   With 'Columns', true each column of x (x(:, j), further dimensions
+%   folded into the columns, as x(:, :)) is fitted on its own, as normfit
+%   fits the columns of a matrix: phat is 2-by-k, phat(:, j) = ggdfit(x(:, j))'
+%   bit for bit, and pci 2-by-2-by-k, pci(:, :, j) the bounds of column j;
+%   censoring and freq of the size of x go with x column by column.  The
+%   columns are fitted in parallel (the environment variable KOLVAR_THREADS
+%   threads, else every core).  A row vector is columns of one observation
+%   each: pass x(:) to fit it whole.  A refusal names the first refused
+%   column; a warning the first column that warns and how many more do.
+%   (An option rather than a change of ggdfit(x) for matrices, which has
+%   fitted every element since its first version.)
+%
 %   Empty alpha, censoring or freq take the defaults.  The name-value pair
 %   may also come straight after x: ggdfit(x, 'Resolution', 1).  phat and
 %   pci are single when x is single, double otherwise.
@@ -88,7 +102,9 @@ function [phat, pci] = ggdfit(x, varargin)
 %     ggdfit:BadCensoring   censoring not 0/1 or not of the size of x.
 %     ggdfit:BadFreq        freq negative, not finite, not of the size of x,
 %                           or all 0.
-%     ggdfit:BadOption      an option other than 'Resolution', or no value.
+%     ggdfit:BadOption      an option other than 'Resolution' and 'Columns',
+%                           no value, or a value of 'Columns' that is not
+%                           true or false.
 %     ggdfit:BadResolution  delta not a positive finite number.
 %     ggdfit:NothingToFit   no observation tells anything of R and beta:
 %                           every sample that is not censored 0 or in the
@@ -123,6 +139,7 @@ if ~isempty(rest) && ~ischar(rest{1})
   alpha = rest{1};
   rest = rest(2:end);
 end
+[rest, columns] = ggd_columns_option(rest);
 [cls, x, censoring, freq, delta] = ggd_observations('ggdfit', x, rest);
 if isempty(alpha)
   alpha = 0.05;
@@ -130,6 +147,10 @@ elseif ~((isnumeric(alpha) || islogical(alpha)) && isreal(alpha) && isscalar(alp
   error('ggdfit:BadAlpha', 'ggdfit: alpha must be a real number between 0 and 1.');
 end
 alpha = double(full(alpha));
+if columns
+  [phat, pci] = fit_columns(cls, x, censoring, freq, delta, alpha);
+  return
+end
 
 try
   [phat, pci, ~, ~, ~, counts, verdict] = ggdcore(6, x, censoring, freq, delta, alpha);
@@ -144,6 +165,38 @@ if verdict(3) ~= 0
 end
 phat = cast(phat, cls);
 pci = cast(pci, cls);
+end
+
+function [phat, pci] = fit_columns(cls, x, censoring, freq, delta, alpha)
+% Each column of x on its own (ggdcore's op 11).
+try
+  [phat, pci, counts, verdict] = ggdcore(12, x, censoring, freq, delta, alpha);
+catch err
+  ggd_module_failure('ggdfit', err);
+end
+rows = size(x, 1);
+refused = find(verdict(1, :) ~= 0, 1);
+if ~isempty(refused)
+  % the element as x indexes it, in the words of the refused column
+  index = verdict(2, refused);
+  if index > 0
+    index = index + (refused - 1) * rows;
+  end
+  ggd_refuse('ggdfit', [verdict(1, refused) index], {x, censoring, freq, delta, alpha}, ...
+             sprintf('column %d: ', refused));
+end
+for code = unique(verdict(3, verdict(3, :) ~= 0))
+  warned = find(verdict(3, :) == code);
+  j = warned(1);
+  [mnemonic, text] = ggdcore(9, 1, code, [phat(1, j) counts([1 4 5], j)']);
+  more = '';
+  if numel(warned) > 1
+    more = sprintf(' (and %d more columns)', numel(warned) - 1);
+  end
+  warning(['ggdfit:' char(mnemonic)], 'ggdfit: column %d%s: %s.', j, more, char(text));
+end
+phat = cast(phat, cls);
+pci = cast(reshape(pci, 2, 2, []), cls);
 end
 
 %!test  % phat is the modules' result, bit for bit, in every class of data
@@ -283,6 +336,53 @@ end
 %! phat = ggdfit(round(20 * rand(2000, 1) - 10), 'Resolution', 1);
 %! warning(state);
 %! assert(phat(1), 20);
+
+%!test  % 'Columns': each column is its own fit, bit for bit, of every kind
+%! randn('state', 31); rand('state', 31);
+%! x = ggdrnd(1.2, 1, 300, 5);
+%! c = abs(x) > 1.5;
+%! f = mod(reshape(1:1500, 300, 5), 3);
+%! q = round(4 * x) / 4;
+%! for args = {{x}, {x, 0.01}, {x, [], c}, {x, [], [], f}, {q, 'Resolution', 0.25}, ...
+%!             {q, [], c, f, 'Resolution', 0.25}}
+%!   a = args{1};
+%!   [phat, pci] = ggdfit(a{:}, 'Columns', true);
+%!   assert(size(phat), [2 5]);
+%!   assert(size(pci), [2 2 5]);
+%!   for j = 1:5
+%!     one = a;
+%!     one{1} = a{1}(:, j);
+%!     for k = 3:numel(a)
+%!       if isequal(size(a{k}), size(x))
+%!         one{k} = a{k}(:, j);
+%!       end
+%!     end
+%!     [p1, c1] = ggdfit(one{:});
+%!     assert(phat(:, j), p1');
+%!     assert(pci(:, :, j), c1);
+%!   end
+%! end
+%! assert(ggdfit(x, 'Columns', false), ggdfit(x));
+%! assert(class(ggdfit(single(x), 'Columns', true)), 'single');
+%! assert(size(ggdfit(zeros(3, 0), 'Columns', true)), [2 0]);
+%! % further dimensions fold into the columns; KOLVAR_THREADS leaves the bits
+%! y = reshape(x, 300, 1, 5);
+%! assert(ggdfit(y, 'Columns', true), ggdfit(x, 'Columns', true));
+%! old = getenv('KOLVAR_THREADS');
+%! setenv('KOLVAR_THREADS', '1');
+%! one = ggdfit(x, 'Columns', true);
+%! setenv('KOLVAR_THREADS', '3');
+%! three = ggdfit(x, 'Columns', true);
+%! setenv('KOLVAR_THREADS', old);
+%! assert(one, three);
+%! assert(one, ggdfit(x, 'Columns', true));
+%!warning <ggdfit: column 2 \(and 1 more columns\): .*exact zeros> ggdfit([1.2 0 0; -0.3 0 0; 0.05 0 0; -2.5 0 0; 0.8 0 0; -0.1 0 0; 3.9 1 2; -0.6 -2 3], 'Columns', true);
+%!error <ggdfit: column 2: the observations to fit must be finite; leave out NaN and Inf \(x\(5\) = NaN\)> ggdfit([1 2; 3 NaN; 5 6], 'Columns', true)
+%!error <ggdfit: column 1: nothing to fit> ggdfit([0 1; 0 2; 0 3], 'Columns', true)
+%!error <ggdfit: column 1: x is empty> ggdfit(zeros(0, 2), 'Columns', true)
+%!error id=ggdfit:BadFreq ggdfit(ones(3, 2), [], [], ones(2, 3), 'Columns', true)
+%!error id=ggdfit:BadOption ggdfit([1 2 3], 'Columns', 2)
+%!error id=ggdfit:BadOption ggdfit([1 2 3], 'Columns')
 
 %!error <ggdfit: x is complex> ggdfit([1 2i])
 %!error <ggdfit: x is empty> ggdfit([])

@@ -72,8 +72,8 @@ for k = 1:2:numel(pairs)
     if ischar(pairs{k})
       name = [' ''' pairs{k} ''''];
     end
-    error([fname ':BadOption'], '%s: unknown option%s; the one option is ''Resolution''.', ...
-          fname, name);
+    error([fname ':BadOption'], '%s: unknown option%s; help %s lists the options.', ...
+          fname, name, fname);
   end
   if k == numel(pairs)
     error([fname ':BadOption'], '%s: ''Resolution'' needs a value, the step delta of the grid.', ...

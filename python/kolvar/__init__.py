@@ -14,6 +14,9 @@ wkolvar(x, g, tol)      the same with sample x[i] weighted by g[i]
 fit(x, weights, ...)    R and beta of exact, rounded (resolution) or censored data,
                         with confidence intervals, covariance and status;
                         fit(x).plot() draws the fit against the data (needs matplotlib)
+fit(x, axis=0)          one fit per slice along an axis (each column), on all cores
+fit_many(arrays, ...)   one fit per array of a sequence, on all cores
+kolvar(x, axis=0)       the plain fit of each slice, likewise (wkolvar too)
 nll(params, x, ...)     negative log-likelihood and covariance at (R, beta)
 scipy_params(R, beta)   the fit as scipy.stats.gennorm's (shape, loc, scale)
 ggd                     the distribution in (R, beta), a scipy.stats distribution:
@@ -30,12 +33,15 @@ from importlib import metadata as _metadata
 from ._drivers import default_tolerance, kolvar, wkolvar
 from ._fit import (CapWarning, FineGridWarning, FitResult, HigherElsewhereWarning, ZerosWarning,
                    fit, nll, scipy_params)
+from ._batch import BatchFitResult, fit_many
 
-__all__ = ["kolvar", "wkolvar", "fit", "nll", "scipy_params", "FitResult", "ZerosWarning",
-           "CapWarning", "FineGridWarning", "HigherElsewhereWarning", "default_tolerance", "ggd"]
+__all__ = ["kolvar", "wkolvar", "fit", "nll", "scipy_params", "FitResult", "BatchFitResult",
+           "fit_many", "ZerosWarning", "CapWarning", "FineGridWarning", "HigherElsewhereWarning",
+           "default_tolerance", "ggd"]
 
 # Shown as kolvar.ZerosWarning and so on, where they are public.
-for _public in (FitResult, ZerosWarning, CapWarning, FineGridWarning, HigherElsewhereWarning):
+for _public in (FitResult, BatchFitResult, ZerosWarning, CapWarning, FineGridWarning,
+                HigherElsewhereWarning):
     _public.__module__ = __name__
 del _public
 

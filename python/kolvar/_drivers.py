@@ -43,7 +43,7 @@ def _tolerance(tol, say):
     return _checks.real_scalar(tol, say.refuse("tolerance", ", not {}"))
 
 
-def kolvar(x, tol=default_tolerance):
+def kolvar(x, tol=default_tolerance, *, axis=None, threads=None):
     """Maximum-likelihood fit of the exponential-power density.
 
     Fits the zero-centred exponential-power (generalized Gaussian) density
@@ -63,6 +63,15 @@ def kolvar(x, tol=default_tolerance):
     tol : float, optional
         Absolute tolerance of the root finder for `R`: a real scalar (int, float,
         numpy real scalar or 0-d array).  Default ``2**-52``.
+    axis : None, int or tuple of ints, optional
+        None (default): `x` is one vector.  An axis or axes: `x` is an array of
+        any shape and each slice along them is fitted on its own, as in
+        ``fit(x, axis=...)`` (``axis=0``: each column); `R` and `beta` are then
+        arrays of the shape of `x` without those axes, each entry the fit of
+        its slice alone, bit for bit.
+    threads : int, optional
+        With `axis`: the threads the fits run on (default KOLVAR_THREADS, else
+        every core).
 
     Returns
     -------
@@ -133,6 +142,10 @@ def kolvar(x, tol=default_tolerance):
     >>> kolvar([0.5, -1.0, 1.0, -0.5])[0]     # evenly spread: the cap
     20.0
     """
+    if axis is not None:
+        from ._batch import plain_axis
+
+        return plain_axis("kolvar", _KOLVAR, x, None, tol, axis, threads)
     try:
         xa = _samples(x, _KOLVAR)
         t = _tolerance(tol, _KOLVAR)
@@ -141,7 +154,7 @@ def kolvar(x, tol=default_tolerance):
         raise MemoryError(_KOLVAR["no_memory"]) from e
 
 
-def wkolvar(x, g=None, tol=default_tolerance):
+def wkolvar(x, g=None, tol=default_tolerance, *, axis=None, threads=None):
     """Weighted maximum-likelihood fit of the exponential-power density.
 
     Fits the density of `kolvar`,
@@ -166,6 +179,11 @@ def wkolvar(x, g=None, tol=default_tolerance):
     tol : float, optional
         Absolute tolerance of the root finder for `R`: a real scalar.  Default
         ``2**-52``.
+    axis, threads : optional
+        As for `kolvar`: one fit for each slice of `x` along `axis`, weighted by
+        the same slice of `g`, which then has the shape of `x` (None: every
+        weight 1); a slice whose weights are not finite or sum to 0 is refused,
+        naming it.
 
     Returns
     -------
@@ -226,6 +244,10 @@ def wkolvar(x, g=None, tol=default_tolerance):
     >>> abs(R - Rv) < 1e-12 and abs(beta - beta_v) < 1e-12
     True
     """
+    if axis is not None:
+        from ._batch import plain_axis
+
+        return plain_axis("wkolvar", _WKOLVAR, x, g, tol, axis, threads)
     try:
         xa = _samples(x, _WKOLVAR)
         n = xa.size

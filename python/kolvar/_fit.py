@@ -190,6 +190,8 @@ class FitResult:
 
     @functools.cached_property
     def cells(self):
+        if self._observations is None:  # a result of a batch, which keeps no data
+            return None
         x, freq, marks, delta = self._observations
         if delta == 0:
             return None
@@ -230,7 +232,8 @@ def _frozen(a):
     return a
 
 
-def fit(x, weights=None, *, censored=None, resolution=None, alpha=0.05):
+def fit(x, weights=None, *, censored=None, resolution=None, alpha=0.05, axis=None, threads=None,
+        errors="raise"):
     """Maximum-likelihood fit of the exponential-power density to every kind of
     observation, with confidence intervals.
 
@@ -264,13 +267,28 @@ def fit(x, weights=None, *, censored=None, resolution=None, alpha=0.05):
     alpha : float, optional
         The level of the confidence intervals, between 0 and 1 (default 0.05:
         95 % intervals).
+    axis : None, int or tuple of ints, optional
+        None (default): every element of `x` in one fit.  An axis or axes: one
+        fit for each slice of `x` along them, as scipy.stats reduces along an
+        axis -- ``axis=0`` fits each column of a matrix, ``axis=-1`` each row,
+        ``axis=(0, 1)`` each channel of an image of shape (h, w, c).  `weights`
+        and `censored` are sliced with `x` (they must have its shape).
+    threads : int, optional
+        With `axis`: the threads the fits run on (default the environment
+        variable KOLVAR_THREADS, else every core).
+    errors : {'raise', 'nan'}, optional
+        With `axis`: 'raise' (default) raises for the first refused slice,
+        naming it and the offending element; 'nan' gives it NaN numbers and
+        the status ``'refused'``.
 
     Returns
     -------
     FitResult
         With the attributes `R`, `beta`, `scale`, `ci` (rows lower and upper,
         columns R and beta), `cov`, `nll`, `n`, `status` and `dist`, the frozen
-        ``scipy.stats.gennorm``.
+        ``scipy.stats.gennorm``.  With `axis`, a BatchFitResult: these as arrays
+        of the shape of `x` without the axes (``ci`` and ``cov`` with two more
+        axes of 2), each entry that of `fit` on its slice alone, bit for bit.
 
     Raises
     ------
@@ -335,6 +353,10 @@ def fit(x, weights=None, *, censored=None, resolution=None, alpha=0.05):
     >>> round(r.R, 1), round(r.beta, 1)
     (1.0, 1.0)
     """
+    if axis is not None:
+        from ._batch import fit_axis
+
+        return fit_axis(x, weights, censored, resolution, alpha, axis, threads, errors)
     refuse = _refuser("fit")
     try:
         args, given = _observations("fit", x, weights, censored, resolution)

@@ -168,6 +168,9 @@ def plot(self, ax=None, *, fig=None, bins=None):
     2
     >>> fig.savefig("fit.png")                                   # doctest: +SKIP
     """
+    if self._observations is None:
+        raise ValueError("kolvar: a result of a batch (BatchFitResult.results) keeps no data to "
+                         "draw; fit the data set alone, kolvar.fit(x), to plot it")
     _matplotlib()
     if ax is not None and fig is not None:
         raise TypeError("FitResult.plot: give ax or fig, not both")

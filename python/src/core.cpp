@@ -13,6 +13,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "estimator/drivers.hpp"
+#include "model/batch.hpp"
 #include "model/checks.hpp"
 #include "model/distribution.hpp"
 #include "model/draw.hpp"
@@ -394,6 +396,152 @@ py::tuple draw(const Vector& R, const Vector& beta, py::ssize_t count, py::objec
     return py::make_tuple(x, status == kolvar_model::DrawStatus::drawn);
 }
 
+// ---- many fits in one call (model/batch.hpp), for fit(x, axis=...) and fit_many ----
+
+// The thread count a caller asks for: 0 for the default (KOLVAR_THREADS, else every core).
+unsigned requested_threads(py::ssize_t threads) {
+    if (threads < 0) throw std::invalid_argument("kolvar._core: negative thread count");
+    // the core takes at most its own largest count, whatever it is asked
+    return static_cast<unsigned>(std::min<py::ssize_t>(threads, 1 << 20));
+}
+
+// The numbers of a batch of likelihood fits: ([(set, refusal)], R, beta, nll, avar,
+// ci, count, status codes, [(set, mnemonic, text)]), one entry of each array a set,
+// the refusals and warnings of the sets that have them, in the order of the sets.
+py::tuple batch_reports(const std::vector<kolvar_model::FitReport>& reports) {
+    const py::ssize_t m = static_cast<py::ssize_t>(reports.size());
+    py::array_t<double> R(m), beta(m), nll(m), count(m), avar({m, py::ssize_t(2), py::ssize_t(2)}),
+        ci({m, py::ssize_t(2), py::ssize_t(2)});
+    py::array_t<std::int8_t> status(m);
+    py::list refusals, warnings;
+    for (py::ssize_t i = 0; i < m; ++i) {
+        const kolvar_model::FitReport& r = reports[static_cast<std::size_t>(i)];
+        const kolvar_model::Estimate& e = r.estimate;
+        R.mutable_at(i) = e.R;
+        beta.mutable_at(i) = e.beta;
+        nll.mutable_at(i) = e.nll;
+        count.mutable_at(i) = e.count;
+        status.mutable_at(i) = static_cast<std::int8_t>(e.status);
+        for (py::ssize_t j = 0; j < 2; ++j)
+            for (py::ssize_t k = 0; k < 2; ++k) {
+                avar.mutable_at(i, j, k) = e.avar[j][k];
+                ci.mutable_at(i, j, k) = e.ci[j][k];
+            }
+        if (r.verdict.rule != kolvar_model::Rule::ok) refusals.append(py::make_tuple(i, refusal(r.verdict)));
+        if (r.warning != kolvar_model::Warning::none)
+            warnings.append(py::make_tuple(
+                i, kolvar_model::warning_rows[static_cast<int>(r.warning)].mnemonic,
+                kolvar_model::warning_text(r.warning, e)));
+    }
+    return py::make_tuple(refusals, R, beta, nll, avar, ci, count, status, warnings);
+}
+
+std::vector<kolvar_model::FitReport> run_batch(const std::vector<kolvar_model::Arguments>& sets,
+                                               double alpha, unsigned threads) {
+    std::vector<kolvar_model::FitReport> reports(sets.size());
+    py::gil_scoped_release unlocked;
+    const kolvar_numerics::IeeeEnvironment ieee;
+    SignalCheck signals;
+    kolvar_model::batch_fit(sets.data(), sets.size(), alpha, reports.data(), threads,
+                            signals.hook());
+    return reports;
+}
+
+// The rows of a matrix: m sets of k values each.
+struct Rows {
+    std::size_t m, k;
+};
+
+Rows rows_of(const Vector& a) {
+    if (a.ndim() != 2) throw std::length_error("kolvar._core: not a matrix of rows");
+    return {static_cast<std::size_t>(a.shape(0)), static_cast<std::size_t>(a.shape(1))};
+}
+
+// The likelihood fit of each row of x (m sets of k observations), the frequencies and
+// marks likewise in rows of the same matrix shape where their shapes (the arrays'
+// before they were laid out in rows) are x's; the core compares those shapes.
+py::tuple fit_rows(const Vector& x, const py::tuple& x_dims, const Optional& freq,
+                   const py::tuple& freq_dims, const Optional& censored,
+                   const py::tuple& marks_dims, std::optional<double> resolution, double alpha,
+                   py::ssize_t threads) {
+    const Rows r = rows_of(x);
+    const std::vector<std::int64_t> xs = extents(x_dims), fs = extents(freq_dims),
+                                    cs = extents(marks_dims);
+    // an array is read only where its shape is x's: then it must be laid out as x is
+    for (const Optional* o : {&freq, &censored}) {
+        const std::vector<std::int64_t>& s = o == &freq ? fs : cs;
+        if (*o && s == xs && (rows_of(**o).m != r.m || rows_of(**o).k != r.k))
+            throw std::length_error("kolvar._core: rows not of x's layout");
+    }
+    std::int64_t whole = 1;
+    for (const std::int64_t e : xs) whole *= e;
+    if (static_cast<std::size_t>(whole) != r.m * r.k)
+        throw std::length_error("kolvar._core: x is not of its shape");
+    std::vector<kolvar_model::Arguments> sets(r.m);
+    for (std::size_t i = 0; i < r.m; ++i) {
+        kolvar_model::Arguments& a = sets[i];
+        a.obs.x = x.data() + i * r.k;
+        a.obs.freq = freq ? freq->data() + (fs == xs ? i * r.k : 0) : nullptr;
+        a.obs.censored = censored ? censored->data() + (cs == xs ? i * r.k : 0) : nullptr;
+        a.obs.n = r.k;
+        a.obs.delta = resolution.value_or(0);
+        a.resolution_given = resolution.has_value();
+        a.x_extents = {xs.data(), xs.size()};
+        a.freq_extents = {fs.data(), fs.size()};
+        a.marks_extents = {cs.data(), cs.size()};
+    }
+    return batch_reports(run_batch(sets, alpha, requested_threads(threads)));
+}
+
+// The likelihood fit of each set of a list of (x, x_shape, freq, freq_shape, censored,
+// censored_shape), every set with the resolution and alpha.
+py::tuple fit_list(const py::list& given, std::optional<double> resolution, double alpha,
+                   py::ssize_t threads) {
+    std::vector<Given> kept;
+    kept.reserve(given.size());
+    for (const py::handle& h : given) {
+        const py::tuple t = h.cast<py::tuple>();
+        if (t.size() != 6) throw std::length_error("kolvar._core: a set is not of six entries");
+        const auto array = [&](std::size_t j) -> Optional {
+            if (t[j].is_none()) return std::nullopt;
+            return t[j].cast<Vector>();  // a cast from the exact type only: no copy
+        };
+        kept.emplace_back(t[0].cast<Vector>(), t[1].cast<py::tuple>(), array(2),
+                          t[3].cast<py::tuple>(), array(4), t[5].cast<py::tuple>(), resolution);
+    }
+    std::vector<kolvar_model::Arguments> sets;
+    sets.reserve(kept.size());
+    for (const Given& g : kept) sets.push_back(g.a);
+    return batch_reports(run_batch(sets, alpha, requested_threads(threads)));
+}
+
+// (R, beta) of the plain fit of each row of x, weighted by the row of g where g is
+// given (of x's matrix shape: the package has checked it and the weights).
+py::tuple plain_rows(const Vector& x, const Optional& g, double tol, py::ssize_t threads) {
+    const Rows r = rows_of(x);
+    if (r.k < 1 || r.k > static_cast<std::size_t>(kolvar_estimator::max_samples))
+        throw std::length_error("kolvar._core: sample count out of range");
+    if (g && (rows_of(*g).m != r.m || rows_of(*g).k != r.k))
+        throw std::length_error("kolvar._core: weights not of the samples' layout");
+    std::vector<kolvar_model::PlainSet> sets(r.m);
+    for (std::size_t i = 0; i < r.m; ++i)
+        sets[i] = {x.data() + i * r.k, g ? g->data() + i * r.k : nullptr, static_cast<int>(r.k)};
+    std::vector<kolvar_model::PlainFit> out(r.m);
+    {
+        const unsigned n = requested_threads(threads);
+        py::gil_scoped_release unlocked;
+        const kolvar_numerics::IeeeEnvironment ieee;
+        SignalCheck signals;
+        kolvar_model::batch_plain(sets.data(), sets.size(), tol, out.data(), n, signals.hook());
+    }
+    py::array_t<double> R(static_cast<py::ssize_t>(r.m)), beta(static_cast<py::ssize_t>(r.m));
+    for (std::size_t i = 0; i < r.m; ++i) {
+        R.mutable_at(static_cast<py::ssize_t>(i)) = out[i].R;
+        beta.mutable_at(static_cast<py::ssize_t>(i)) = out[i].beta;
+    }
+    return py::make_tuple(R, beta);
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_core, m) {
@@ -417,6 +565,19 @@ PYBIND11_MODULE(_core, m) {
           py::arg("resolution"), py::arg("alpha"));
     m.def("weights_refusal", &weights_refusal, py::arg("g").noconvert());
     m.def("count_refusal", &count_refusal, py::arg("n"));
+    m.def("fit_rows", &fit_rows, py::arg("x").noconvert(), py::arg("x_shape"),
+          py::arg("freq").noconvert(), py::arg("freq_shape"), py::arg("censored").noconvert(),
+          py::arg("censored_shape"), py::arg("resolution"), py::arg("alpha"), py::arg("threads"));
+    m.def("fit_list", &fit_list, py::arg("sets"), py::arg("resolution"), py::arg("alpha"),
+          py::arg("threads"));
+    m.def("plain_rows", &plain_rows, py::arg("x").noconvert(), py::arg("g").noconvert(),
+          py::arg("tol"), py::arg("threads"));
+    // How a fit ended, by the codes of fit_rows and fit_list.
+    m.attr("status_names") = py::make_tuple(
+        status_name(kolvar_model::FitStatus::interior), status_name(kolvar_model::FitStatus::cap),
+        status_name(kolvar_model::FitStatus::zeros), status_name(kolvar_model::FitStatus::nothing),
+        status_name(kolvar_model::FitStatus::fine_grid),
+        status_name(kolvar_model::FitStatus::higher_elsewhere));
 
     // The distribution functions, on float64 arrays of 1 or n elements each.
     const auto point_args = [](const char* first) {

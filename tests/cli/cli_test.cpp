@@ -411,8 +411,10 @@ TEST_F(Cli, BadInputIsReportedWithFileLineAndToken) {
          std::string("kolvar: unknown option '-x'\n") + usage_hint},
         {"unknown long option", {"--tol=1", "four.txt"}, "", 2,
          std::string("kolvar: unknown option '--tol=1'\n") + usage_hint},
-        {"two files", {"four.txt", "three.txt"}, "", 2,
-         std::string("kolvar: more than one FILE: 'three.txt'\n") + usage_hint},
+        {"weights for two files", {"-w", "four.txt", "four.txt", "three.txt"}, "", 2,
+         std::string("kolvar: -w and --censored take one FILE of samples, not 2\n") + usage_hint},
+        {"stdin twice", {"-", "four.txt", "-"}, "1 2", 2,
+         std::string("kolvar: standard input can be one FILE only\n") + usage_hint},
         {"both from stdin", {"-w", "-"}, "1 2", 2,
          std::string("kolvar: samples and weights cannot both come from standard input\n") +
              usage_hint},
@@ -687,6 +689,57 @@ TEST_F(Cli, FitsWarnOfTheCapAndOfZeros) {
 }
 
 // The committed example data sets come from their generator, and fit as they should.
+// Several files: one block each, in their order, each the output of a call with that
+// file alone (numbers and warnings), whatever the thread count; a file that cannot be
+// fitted has its header and its error, and the others are fitted.
+TEST_F(Cli, SeveralFilesGiveTheBlocksOfSingleCallsInTheirOrder) {
+    std::vector<std::string> names;
+    for (int k = 0; k < 7; ++k) {
+        names.push_back("set" + std::to_string(k) + ".txt");
+        write(dir / names.back(), as_text(normal_samples(50 + 300 * k, 1 + k, 99 + k)));
+    }
+    write(dir / "flat.txt", "1 2 -3 0.5\n");         // the cap: a warning
+    write(dir / "bad.txt", "1\n2\nabc\n");          // refused
+    write(dir / "zeros.txt", "0 0 0\n");             // nothing to fit
+    names.insert(names.begin() + 2, "flat.txt");
+    names.insert(names.begin() + 4, "bad.txt");
+    names.push_back("zeros.txt");
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{}, {"--alpha", "0.1"}, {"--resolution", "0.001"}}) {
+        std::string out, err;
+        for (const std::string& name : names) {
+            std::vector<std::string> args = options;
+            args.push_back(name);
+            const Result one = run(args);
+            out += "file " + name + "\n" + one.out;
+            // the single call's message, with the file named where it does not name it
+            std::string e = one.err;
+            const std::string prefix = "kolvar: ", warning = "kolvar: warning: ";
+            if (e.rfind(warning, 0) == 0) {
+                e = warning + name + ": " + e.substr(warning.size());
+            } else if (!e.empty() && e.rfind(prefix + name + ":", 0) != 0) {
+                e = prefix + name + ": " + e.substr(prefix.size());
+            }
+            err += e;
+        }
+        std::vector<std::string> args = options;
+        args.insert(args.end(), names.begin(), names.end());
+        for (const char* threads : {"1", "3", "8"}) {
+            SCOPED_TRACE(testing::Message() << "threads " << threads << ", options "
+                                            << options.size());
+            setenv("KOLVAR_THREADS", threads, 1);
+            const Result all = run(args);
+            unsetenv("KOLVAR_THREADS");
+            EXPECT_EQ(all.status, 1);
+            EXPECT_EQ(all.out, out);
+            EXPECT_EQ(all.err, err);
+        }
+    }
+    const Result good = run({names[0], names[1]});
+    EXPECT_EQ(good.status, 0);
+    EXPECT_EQ(good.err, "");
+}
+
 TEST_F(Cli, ExampleDataSets) {
     const fs::path examples = KOLVAR_EXAMPLES;
     const struct {

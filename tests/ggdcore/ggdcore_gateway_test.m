@@ -8,7 +8,7 @@ if isempty(d) || ~exist(fullfile(d, 'ggdcore.mex'), 'file')
 end
 addpath(d);
 
-op = 'ggdcore: the first argument must be an operation code 0 to 11.';
+op = 'ggdcore: the first argument must be an operation code 0 to 12.';
 arity = 'ggdcore: wrong number of arguments for the operation.';
 outputs = 'ggdcore: too many outputs for the operation.';
 arrays = 'ggdcore: the arguments must be real double arrays.';
@@ -27,8 +27,11 @@ x = [-1.5; 0.25; 2];
 % label, results asked for, arguments, message
 refused = {
   'no argument',            1, {},                                  op
-  'op 12',                  1, {12},                                op
+  'op 13',                  1, {13},                                op
   'op 11 with three',       1, {11, 1, 2, 1},                       arity
+  'op 12 with five',        1, {12, x, [], [], []},                 arity
+  'op 12, five results',    5, {12, x, [], [], [], 0.05},           outputs
+  'op 12, alpha [1 2]',     1, {12, x, [], [], [], [1 2]},          alpha
   'op 9, no facts',         1, {9, 0, 1},                           arity
   'op 1.5',                 1, {1.5},                               op
   'op as text',             1, {'1', 1, 1, 1},                      op
@@ -145,6 +148,22 @@ check(strcmp(char(mnemonic), 'BadCensoring') && slot == 2 && ...
 check(strcmp(char(mnemonic), 'zeros') && strncmp(char(text), '7 exact zeros drove R', 21), ...
       'words of a warning');
 check(isequal(ggdcore(10, [2 3], [1 1], [2 3]), [0 0]), 'sizes that agree');
+% op 12: op 6 on each column, the index within the column
+m = [x, -2 * x, [0; 0; 0]];
+marks = [0 0 1; 1 0 0; 0 0 0];
+[phat, pci, counts, verdict] = ggdcore(12, m, marks, [], [], 0.05);
+check(isequal(size(phat), [2 3]) && isequal(size(pci), [4 3]) && ...
+      isequal(size(counts), [5 3]) && isequal(size(verdict), [3 3]), 'shapes of op 12');
+for j = 1:2
+  [p6, c6, ~, ~, ~, n6, v6] = ggdcore(6, m(:, j), marks(:, j), [], [], 0.05);
+  check(isequal(phat(:, j), p6') && isequal(pci(:, j), c6(:)) && isequaln(counts(:, j), n6') && ...
+        isequal(verdict(:, j), v6'), sprintf('op 12, column %d, is op 6', j));
+end
+check(verdict(1, 3) == 12, 'op 12: the column of zeros has nothing to fit');
+[~, ~, ~, verdict] = ggdcore(12, [1 2; NaN 3], [], [], [], 0.05);
+check(isequal(verdict(1:2, :), [3 0; 2 0]), 'op 12: the element within its column');
+[~, ~, ~, verdict] = ggdcore(12, m, [], [1 1 1], [], 0.05);
+check(all(verdict(1, :) == 6), 'op 12: frequencies of another shape, every column');
 check(isequal(ggdcore(10, [2 3], [1 1], [3 2]), [13 3]), 'sizes that differ');
 % P(a < X <= b) of the Laplace law: 1 - e^-1 across 0, 1/2 beyond 0, a far cell
 want = [1 - exp(-1), 1 / 2, exp(-40) * (1 - exp(-1)) / 2];
