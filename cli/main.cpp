@@ -27,6 +27,7 @@
 
 #include "cli/sample_reader.hpp"
 #include "estimator/drivers.hpp"
+#include "estimator/threads.hpp"
 #include "model/checks.hpp"
 #include "model/likelihood.hpp"
 #include "numerics/fp_environment.hpp"
@@ -316,7 +317,10 @@ int run(int argc, char** argv) {
         }
         const double tol = o.tol.value_or(kolvar_estimator::default_tolerance);
         double beta = 0;
-        const double R = g ? wkolvar(x.data(), g, n, tol, &beta) : kolvar(x.data(), n, tol, &beta);
+        // the passes on KOLVAR_THREADS threads, else on every core: the same bits
+        const kolvar_estimator::Threading t{kolvar_estimator::thread_count()};
+        const double R = g ? kolvar_estimator::threaded_wkolvar(x.data(), g, n, tol, &beta, t)
+                           : kolvar_estimator::threaded_kolvar(x.data(), n, tol, &beta, t);
         out = line("R", R) + line("beta", beta);
         report = kolvar_model::plain_report(x.data(), g, x.size(), R, beta);
     }

@@ -14,8 +14,9 @@ import pytest
 import kolvar
 from conftest import assert_same_fit
 
-# The child fits 2*10^7 normal samples (about 25 passes of 0.2 s each) and reports the
-# moment (CLOCK_MONOTONIC, shared by the processes) at which the fit ended.
+# The child fits 2*10^7 normal samples (about 25 passes of 0.2 s each, on 2 threads
+# about half that) and reports the moment (CLOCK_MONOTONIC, shared by the processes)
+# at which the fit ended.
 CHILD = r"""
 import sys, time
 import numpy as np
@@ -27,7 +28,7 @@ small = [0.3, -1.7, 2.2, -0.05, 1.1]
 before = kolvar.kolvar(small)
 print("fitting", flush=True)
 try:
-    getattr(kolvar, function)(*args)
+    getattr(kolvar, function)(*args, threads=2)
 except KeyboardInterrupt:
     print("interrupted", time.monotonic(), flush=True)
     print("same" if kolvar.kolvar(small) == before else "changed", flush=True)
