@@ -16,7 +16,7 @@
 // threads and every core (or on the counts T), best of ROUNDS calls each, against
 // the call on 1 thread and against the floor of its passes: the passes it makes
 // (counted by its pass check) times the time of one bare serial pass
-// (bench/bare_pass.hpp, at R = 2) over the thread count.  It exits with status 1
+// (bench/bare_pass.hpp, at R = 2, best of at least 3) over the thread count.  It exits with status 1
 // when a thread count gives other bits than 1 thread.
 
 #include <algorithm>
@@ -28,6 +28,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "bench/bare_pass.hpp"
@@ -73,7 +74,7 @@ int threaded_times(long n, long rounds, std::vector<unsigned> counts) {
     for (std::size_t i = 0; i < x.size(); ++i) ax[i] = std::fabs(x[i]);
     double bare = 1e300;
     volatile double sink = 0;
-    for (long r = 0; r < rounds; ++r) {
+    for (long r = 0; r < std::max(rounds, 3L); ++r) {
         const auto t0 = Clock::now();
         sink = kolvar_bench::pow_sum(ax.data(), static_cast<int>(n), 2.0);
         bare = std::min(bare, seconds_since(t0));
@@ -107,6 +108,9 @@ int threaded_times(long n, long rounds, std::vector<unsigned> counts) {
         std::printf("%7u %9.3f %9.2f %7d %9.3f %11.2f\n", t, best, serial / best, passes, floor,
                     best / floor);
     }
+    std::ifstream load("/proc/loadavg");  // the machine's load, where it tells
+    std::string averages;
+    if (std::getline(load, averages)) std::printf("load average at the end: %s\n", averages.c_str());
     std::printf("R %.17g beta %.17g: %s\n", R1, beta1,
                 same ? "the same bits for every thread count" : "OTHER BITS");
     return same ? 0 : 1;

@@ -6,13 +6,16 @@
 // block j into slot j mod slots; the caller adds the blocks in order as they are
 // filled, and a slot is claimed again for block j + slots only once block j is added.
 // So the later blocks are formed while block j is added, and the memory is the
-// ring's (2 * threads * block * 2 doubles, 512 KiB a thread), not a term per sample.
+// ring's (2 * threads * block * 2 doubles, 512 KiB a thread, 4 MiB at most), not a
+// term per sample.
 //
-// The caller adds a block in about a twentieth of the time a helper forms one, so at
-// 8 threads and more a block is filled about every time it has added one: it waits
-// for the next block spinning for a while (a wake from sleep costs as much as adding
-// a block) before it sleeps, and so does a helper for a slot when the ring is full
-// (at many threads the caller's adding sets the pace).  Where no
+// The caller adds a block (two dependent chains of additions) in about an eighth of
+// the time a helper forms one, so from about 8 threads on its adding sets the pace:
+// more helpers gain nothing and take cores from it (every core of 15 measured 30 %
+// slower than 8, bench/README.md), so a pass takes at most pass_threads.  It waits for the next block spinning for a while
+// (a wake from sleep costs as much as adding a block) before it sleeps.  A helper
+// sleeps at once when the ring is full: spinning, it would only take a core from the
+// caller on a machine with more threads than cores.  Where no
 // helper can be started the caller forms every block itself.
 //
 // KOLVAR_HAS_THREADS is 0 where the C++ library has no threads (mingw-w64's win32
@@ -42,13 +45,16 @@ namespace kolvar_estimator {
 // Samples of a block: some 160 us of pow, against the 10 to 100 us in which a thread
 // waiting for a filled slot wakes on a loaded machine.
 constexpr std::size_t pass_block = 16384;
+// The most helpers of a pass, where the caller's adding sets the pace.
+constexpr unsigned pass_threads = 8;
 
 class OrderedPass {
 public:
-    // Passes over n samples on up to `threads` helpers (no more than there are blocks).
+    // Passes over n samples on up to `threads` helpers (no more than pass_threads, nor
+    // than there are blocks).
     OrderedPass(unsigned threads, std::size_t n)
-        : threads_(static_cast<unsigned>(
-              std::max<std::size_t>(1, std::min<std::size_t>(threads, blocks(n))))),
+        : threads_(static_cast<unsigned>(std::max<std::size_t>(
+              1, std::min<std::size_t>({threads, pass_threads, blocks(n)})))),
           slots_(2 * static_cast<std::size_t>(threads_)),
           ring_(new double[slots_ * 2 * pass_block]),
           ready_(new std::atomic<std::size_t>[slots_]) {}
@@ -82,7 +88,6 @@ public:
         const auto help = [&] {
             std::fesetenv(&environment);
             for (std::size_t j; (j = next++) < count;) {
-                if (!is_free(j)) await(is_free, j);
                 if (!is_free(j)) {
                     std::unique_lock<std::mutex> hold(lock);
                     ++helpers_sleep;
@@ -130,7 +135,7 @@ public:
     }
 
 private:
-    // Spins until done(j) or for the time in which a block is added or formed,
+    // Spins until done(j) or for a few times the time in which a block is added,
     // whichever comes first.
     template <class Done>
     static void await(const Done& done, std::size_t j) {
