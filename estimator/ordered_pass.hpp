@@ -17,17 +17,12 @@
 // sleeps at once when the ring is full: spinning, it would only take a core from the
 // caller on a machine with more threads than cores.  Where no
 // helper can be started the caller forms every block itself.
-//
-// KOLVAR_HAS_THREADS is 0 where the C++ library has no threads (mingw-w64's win32
-// thread model): there the threaded fits are the serial ones.
+// Without threads in the C++ library (KOLVAR_HAS_THREADS 0, estimator/threads.hpp)
+// there is no OrderedPass, and the threaded fits are the serial ones.
 
 #include <cstddef>
 
-#if defined(__GLIBCXX__) && !defined(_GLIBCXX_HAS_GTHREADS)
-#define KOLVAR_HAS_THREADS 0
-#else
-#define KOLVAR_HAS_THREADS 1
-#endif
+#include "estimator/threads.hpp"
 
 #if KOLVAR_HAS_THREADS
 #include <algorithm>

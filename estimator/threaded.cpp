@@ -20,12 +20,10 @@
 #include "estimator/drivers.hpp"
 #include "estimator/ordered_pass.hpp"
 #include "estimator/samples.hpp"
+#include "estimator/threads.hpp"
 #include "estimator/unweighted.hpp"
 #include "estimator/weighted.hpp"
 #include "numerics/psi.hpp"
-#if KOLVAR_HAS_THREADS
-#include "estimator/threads.hpp"
-#endif
 
 namespace kolvar_estimator {
 namespace {
