@@ -276,7 +276,8 @@ struct Count {
 
 // The likelihood fit: its lines, and the warning of its status on standard error.
 std::string likelihood_fit(const Options& o, const Input& samples, const Input* weights,
-                           const Input* marks, kolvar_model::FitReport& report) {
+                           const Input* marks, unsigned passes_threads,
+                           kolvar_model::FitReport& report) {
     const std::vector<double>& x = samples.numbers.values;
     const Count nx{static_cast<std::int64_t>(x.size())};
     const Count ng{weights ? static_cast<std::int64_t>(weights->numbers.values.size()) : 0};
@@ -291,7 +292,7 @@ std::string likelihood_fit(const Options& o, const Input& samples, const Input* 
     a.x_extents = nx.extents();
     a.freq_extents = ng.extents();
     a.marks_extents = nc.extents();
-    report = kolvar_model::checked_fit(a, o.alpha.value_or(default_alpha));
+    report = kolvar_model::checked_fit(a, o.alpha.value_or(default_alpha), {}, passes_threads);
     if (report.verdict.rule != kolvar_model::Rule::ok) refuse(report.verdict, samples, weights, marks);
     const kolvar_model::Estimate& e = report.estimate;
     std::string out = line("R", e.R) + line("beta", e.beta);
@@ -309,7 +310,7 @@ struct Block {
     std::string error;
 };
 
-Block fit_input(const Options& o, const std::string& path) {
+Block fit_input(const Options& o, const std::string& path, unsigned passes_threads) {
     const Input samples = read_input(path, "sample", "samples");
     const std::vector<double>& x = samples.numbers.values;
     std::optional<Input> weights, marks;
@@ -320,7 +321,7 @@ Block fit_input(const Options& o, const std::string& path) {
     kolvar_model::FitReport report;
     if (o.likelihood()) {
         b.out = likelihood_fit(o, samples, weights ? &*weights : nullptr,
-                               marks ? &*marks : nullptr, report);
+                               marks ? &*marks : nullptr, passes_threads, report);
     } else {
         // The readers stop at max_samples, so the count fits the drivers' int.
         const int n = static_cast<int>(x.size());
@@ -333,7 +334,11 @@ Block fit_input(const Options& o, const std::string& path) {
         }
         const double tol = o.tol.value_or(kolvar_estimator::default_tolerance);
         double beta = 0;
-        const double R = g ? wkolvar(x.data(), g, n, tol, &beta) : kolvar(x.data(), n, tol, &beta);
+        // a file alone: the passes on KOLVAR_THREADS threads, else on every core; one of
+        // several: on its own thread (the files are fitted side by side); the same bits
+        const kolvar_estimator::Threading t{passes_threads};
+        const double R = g ? kolvar_estimator::threaded_wkolvar(x.data(), g, n, tol, &beta, t)
+                           : kolvar_estimator::threaded_kolvar(x.data(), n, tol, &beta, t);
         b.out = line("R", R) + line("beta", beta);
         report = kolvar_model::plain_report(x.data(), g, x.size(), R, beta);
     }
@@ -347,7 +352,7 @@ Block fit_input(const Options& o, const std::string& path) {
 Block fit_one_of_many(const Options& o, const std::string& path) {
     Block b;
     try {
-        b = fit_input(o, path);
+        b = fit_input(o, path, 1);
     } catch (const kolvar_cli::InputError& e) {
         b.error = e.what();
     } catch (const std::bad_alloc&) {
@@ -386,7 +391,7 @@ int run(int argc, char** argv) {
         return std::fflush(stdout) == 0 ? 0 : exit_input;
     }
     if (o.files.size() <= 1) {
-        const Block b = fit_input(o, o.samples());
+        const Block b = fit_input(o, o.samples(), kolvar_estimator::thread_count());
         if (!write_out(b.out)) return exit_input;
         warn(b);
         return 0;

@@ -65,4 +65,33 @@ double checked_kolvar(const double* x, int n, double tol, double* beta, PassChec
 double checked_wkolvar(const double* x, const double* g, int n, double tol, double* beta,
                        PassCheck check);
 
+// A check that lets every pass go on, for callers that see no interrupt.
+inline void pass_on(void*) {}
+constexpr PassCheck unchecked{&pass_on, nullptr};
+
+// Sample count from which the threaded drivers form a pass's terms on several threads:
+// a fit of 2^17 samples (8 blocks, some 50 ms on one thread) is already 2 to 3 times
+// faster on 2 to 4 threads; a smaller one is short and has few blocks to share.
+constexpr int threaded_from = 1 << 17;
+
+// The threads of a threaded fit: its passes run on `threads` threads (1: the serial
+// fit) when it has at least `from` samples.
+struct Threading {
+    unsigned threads;
+    int from = threaded_from;
+};
+
+// checked_kolvar() and checked_wkolvar() with the pow calls of each pass on the threads
+// of t and the sums formed on the caller's thread in index order: the bits of
+// kolvar() and wkolvar() for every thread count, the checks on the caller's thread.
+// The set-up takes t.threads threads, a pass at most 8 (past them the caller's adding
+// sets the pace).  Besides the drivers' working arrays, 4 * 16384 doubles (512 KiB) a
+// thread of a pass (4 MiB at most) and the threads themselves, started anew for each
+// pass (estimator/threaded.cpp; in the core, not in the modules kolvar and wkolvar).  Without threads in the C++ library (mingw-w64's
+// win32 thread model) they are the serial fits.
+double threaded_kolvar(const double* x, int n, double tol, double* beta, Threading t,
+                       PassCheck check = unchecked);
+double threaded_wkolvar(const double* x, const double* g, int n, double tol, double* beta,
+                        Threading t, PassCheck check = unchecked);
+
 }  // namespace kolvar_estimator

@@ -4,13 +4,25 @@
 // host's thread alone): how many a call takes, and a loop over tasks shared by them.
 
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
 #include <cstdlib>
+
+// KOLVAR_HAS_THREADS is 0 where the C++ library has no threads (mingw-w64's win32
+// thread model): there every call takes one thread, and for_each_task runs the tasks
+// in turn on the caller's.
+#if defined(__GLIBCXX__) && !defined(_GLIBCXX_HAS_GTHREADS)
+#define KOLVAR_HAS_THREADS 0
+#else
+#define KOLVAR_HAS_THREADS 1
+#endif
+
+#if KOLVAR_HAS_THREADS
+#include <atomic>
 #include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
+#endif
 
 namespace kolvar_estimator {
 
@@ -21,6 +33,10 @@ constexpr unsigned max_threads = 1024;
 // variable KOLVAR_THREADS where it holds a whole number from 1 up, else every core the
 // system reports (1 where it reports none); at most max_threads.
 inline unsigned thread_count(unsigned requested = 0) {
+#if !KOLVAR_HAS_THREADS
+    (void)requested;
+    return 1;
+#else
     unsigned n = requested;
     if (n == 0) {
         if (const char* s = std::getenv("KOLVAR_THREADS")) {
@@ -35,6 +51,7 @@ inline unsigned thread_count(unsigned requested = 0) {
     }
     if (n == 0) n = std::thread::hardware_concurrency();
     return std::clamp(n, 1u, max_threads);
+#endif
 }
 
 // Calls task(i) for i = 0 .. n-1 on up to `threads` threads (the caller's among them),
@@ -43,6 +60,10 @@ inline unsigned thread_count(unsigned requested = 0) {
 // not yet begun are then skipped).  A task must write nothing that another reads.
 template <class Task>
 void for_each_task(std::size_t n, unsigned threads, Task task) {
+#if !KOLVAR_HAS_THREADS
+    (void)threads;
+    for (std::size_t i = 0; i < n; ++i) task(i);
+#else
     const std::size_t helpers = std::min<std::size_t>(threads, n) - (n > 0 ? 1 : 0);
     if (helpers == 0) {
         for (std::size_t i = 0; i < n; ++i) task(i);
@@ -72,6 +93,7 @@ void for_each_task(std::size_t n, unsigned threads, Task task) {
     work();
     for (std::thread& t : pool) t.join();
     if (error) std::rethrow_exception(error);
+#endif
 }
 
 }  // namespace kolvar_estimator

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "estimator/fit.hpp"
 
@@ -30,7 +31,12 @@ public:
     // normalising_power); nothing, and no change, when there is none.
     std::optional<int> normalise_samples();
 
-private:
+protected:  // the arrays, for the threaded passes of estimator/threaded.cpp
+    // The data set on arrays of n doubles that the caller sets up as the public
+    // constructor does.
+    Unweighted(int n, std::unique_ptr<double[]> ax_, std::unique_ptr<double[]> lx_)
+        : N(n), ax(std::move(ax_)), lx(std::move(lx_)) {}
+
     int N;
     std::unique_ptr<double[]> ax;
     std::unique_ptr<double[]> lx;

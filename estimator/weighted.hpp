@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "estimator/fit.hpp"
 
@@ -42,7 +43,14 @@ public:
     // LogWeighted data set: nothing else may be called afterwards.
     std::optional<Fit> fit_in_logarithms(double tol);
 
-private:
+protected:  // the arrays, for the threaded passes of estimator/threaded.cpp
+    // The data set on arrays of n doubles (wx null without g) that the caller sets up
+    // as the public constructor does, W with sum_weights() where there is g.
+    Weighted(const double* x, const double* g, int n, std::unique_ptr<double[]> ax_,
+             std::unique_ptr<double[]> lx_, std::unique_ptr<double[]> wx_)
+        : N(n), ax(std::move(ax_)), lx(std::move(lx_)), wx(std::move(wx_)), W(N), given_x(x),
+          given_g(g) {}
+
     double weight(int i) const { return wx ? wx[i] : 1.0; }
     void sum_weights();
 

@@ -46,6 +46,7 @@
 #include <string>
 #include <vector>
 
+#include "estimator/threads.hpp"
 #include "model/batch.hpp"
 #include "model/checks.hpp"
 #include "model/distribution.hpp"
@@ -305,7 +306,7 @@ const char* fit(int nlhs, mxArray* plhs[], const mxArray* prhs[]) {
 
     kolvar_model::FitReport r;
     try {
-        r = kolvar_model::checked_fit(g.a, alpha);
+        r = kolvar_model::checked_fit(g.a, alpha, {}, kolvar_estimator::thread_count());
     } catch (const std::bad_alloc&) {
         return no_memory_message;
     }

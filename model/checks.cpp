@@ -108,11 +108,12 @@ Verdict check_alpha(double alpha) {
     return alpha > 0 && alpha < 1 ? Verdict{} : Verdict{Rule::alpha_value, no_element};
 }
 
-FitReport checked_fit(const Arguments& a, double alpha, kolvar_estimator::PassCheck check) {
+FitReport checked_fit(const Arguments& a, double alpha, kolvar_estimator::PassCheck check,
+                      unsigned threads) {
     FitReport r{check_observations(a, true), unfitted(), Warning::none};
     if (r.verdict.rule == Rule::ok) r.verdict = check_alpha(alpha);
     if (r.verdict.rule != Rule::ok) return r;
-    r.estimate = ggd_fit(kernel_observations(a), alpha, check);
+    r.estimate = ggd_fit(kernel_observations(a), alpha, check, threads);
     if (r.estimate.status == FitStatus::nothing) {
         r.verdict = {Rule::nothing_to_fit, no_element};
         return r;

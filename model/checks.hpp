@@ -74,7 +74,8 @@ struct LikelihoodReport {
 
 // Throw std::bad_alloc when working memory cannot be had; nothing else but what check
 // throws (see ggd_fit).
-FitReport checked_fit(const Arguments& a, double alpha, kolvar_estimator::PassCheck check = {});
+FitReport checked_fit(const Arguments& a, double alpha, kolvar_estimator::PassCheck check = {},
+                      unsigned threads = 1);
 LikelihoodReport checked_likelihood(const Arguments& a, double R, double beta);
 
 // The single-number rules alone, for a front end that checks an option as it reads it

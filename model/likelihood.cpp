@@ -595,12 +595,15 @@ FitStatus fit_status(double R, double zeros) {
                                                : FitStatus::interior;
 }
 
-Estimate ggd_fit(const Observations& obs, double alpha, kolvar_estimator::PassCheck check) {
+Estimate ggd_fit(const Observations& obs, double alpha, kolvar_estimator::PassCheck check,
+                 unsigned threads) {
     Estimate e{nan, nan, nan, {{nan, nan}, {nan, nan}}, {{nan, nan}, {nan, nan}}, nan, 0, 0, 0,
                FitStatus::nothing, nan, nan};
     if (!valid_delta(obs.delta)) return e;
     DataSet data = data_set(obs);
     data.check = check;
+    // the plain fit's drivers take a check that always has a function
+    const kolvar_estimator::PassCheck passes = check.check ? check : kolvar_estimator::unchecked;
     e.count = data.count;
     if (!data.informative) return e;
     // The kinds' counts back from their units.
@@ -622,9 +625,8 @@ Estimate ggd_fit(const Observations& obs, double alpha, kolvar_estimator::PassCh
     if (plain) {
         double beta;
         if (!obs.freq) {
-            R = check.check ? kolvar_estimator::checked_kolvar(obs.x, static_cast<int>(obs.n),
-                                                               default_tolerance, &beta, check)
-                            : kolvar(obs.x, static_cast<int>(obs.n), default_tolerance, &beta);
+            R = kolvar_estimator::threaded_kolvar(obs.x, static_cast<int>(obs.n),
+                                                  default_tolerance, &beta, {threads}, passes);
         } else {
             // Observations of frequency 0 are left out: they would add 0 * ln 0.
             std::vector<double> x, g;
@@ -635,9 +637,8 @@ Estimate ggd_fit(const Observations& obs, double alpha, kolvar_estimator::PassCh
                 }
             }
             const int m = static_cast<int>(x.size());
-            R = check.check ? kolvar_estimator::checked_wkolvar(x.data(), g.data(), m,
-                                                                default_tolerance, &beta, check)
-                            : wkolvar(x.data(), g.data(), m, default_tolerance, &beta);
+            R = kolvar_estimator::threaded_wkolvar(x.data(), g.data(), m, default_tolerance,
+                                                   &beta, {threads}, passes);
         }
         e.beta = beta;
         // ln beta in the data set's units; where beta is not a normal double (data

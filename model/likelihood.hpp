@@ -165,7 +165,9 @@ FitStatus fit_status(double R, double zeros);
 // in (0, 1), e.g. 1e-320.  Throws std::bad_alloc when working memory cannot be had;
 // nothing else but what check throws: check (where it has a function) is called before
 // each pass over the observations and may end the fit by throwing (a host's pending
-// interrupt); it changes no arithmetic.
-Estimate ggd_fit(const Observations& obs, double alpha, kolvar_estimator::PassCheck check = {});
+// interrupt); it changes no arithmetic.  The plain fit's passes run on up to `threads`
+// threads (estimator/drivers.hpp's threaded_kolvar: the same bits for every count).
+Estimate ggd_fit(const Observations& obs, double alpha, kolvar_estimator::PassCheck check = {},
+                 unsigned threads = 1);
 
 }  // namespace kolvar_model

@@ -1,6 +1,7 @@
 """kolvar and wkolvar: the drivers of the modules for MATLAB-compatible hosts, with
 their arguments checked and their messages worded as the modules word them."""
 
+import numbers
 import re
 
 from . import _checks, _core
@@ -43,6 +44,18 @@ def _tolerance(tol, say):
     return _checks.real_scalar(tol, say.refuse("tolerance", ", not {}"))
 
 
+def _threads(threads, name):
+    """The thread count for _core: 0 for None (KOLVAR_THREADS, else every core),
+    at most _core.max_threads, which the core takes for any larger count."""
+    if threads is None:
+        return 0
+    if isinstance(threads, bool) or not isinstance(threads, numbers.Integral):
+        raise TypeError(f"{name}: threads must be a whole number or None, not {threads!r}.")
+    if threads < 1:
+        raise ValueError(f"{name}: threads must be 1 or more, not {threads}.")
+    return min(int(threads), _core.max_threads)
+
+
 def kolvar(x, tol=default_tolerance, *, axis=None, threads=None):
     """Maximum-likelihood fit of the exponential-power density.
 
@@ -70,8 +83,13 @@ def kolvar(x, tol=default_tolerance, *, axis=None, threads=None):
         arrays of the shape of `x` without those axes, each entry the fit of
         its slice alone, bit for bit.
     threads : int, optional
-        With `axis`: the threads the fits run on (default KOLVAR_THREADS, else
-        every core).
+        The threads of the call (default None: the environment variable
+        ``KOLVAR_THREADS`` where it holds a whole number of 1 or more, else every
+        core).  With `axis` the slices are fitted on them side by side; without,
+        the passes of a fit of 2**17 samples or more (each pass one ``pow`` per
+        sample, formed on the threads and summed in index order, so the result
+        has the same bits for every count); a fit of fewer samples runs on the
+        calling thread alone.
 
     Returns
     -------
@@ -87,8 +105,9 @@ def kolvar(x, tol=default_tolerance, *, axis=None, threads=None):
         2147483647 elements.
     TypeError
         `x` is not an array of real numbers (complex, boolean, string, object,
-        None, a masked array: pass ``x.compressed()``), or `tol` is not a real
-        scalar.
+        None, a masked array: pass ``x.compressed()``), `tol` is not a real
+        scalar, or `threads` is not a whole number or None (``threads < 1`` is a
+        ValueError).
     MemoryError
         The working arrays cannot be had: two float64 per sample, and a float64
         copy of `x` unless it is one already (aligned, contiguous, native byte
@@ -149,7 +168,8 @@ def kolvar(x, tol=default_tolerance, *, axis=None, threads=None):
     try:
         xa = _samples(x, _KOLVAR)
         t = _tolerance(tol, _KOLVAR)
-        return _core.kolvar(_checks.float64(xa), t)
+        k = _threads(threads, "kolvar")
+        return _core.kolvar(_checks.float64(xa), t, k)
     except MemoryError as e:  # the conversion of x, its copy or the working arrays
         raise MemoryError(_KOLVAR["no_memory"]) from e
 
@@ -183,7 +203,8 @@ def wkolvar(x, g=None, tol=default_tolerance, *, axis=None, threads=None):
         As for `kolvar`: one fit for each slice of `x` along `axis`, weighted by
         the same slice of `g`, which then has the shape of `x` (None: every
         weight 1); a slice whose weights are not finite or sum to 0 is refused,
-        naming it.
+        naming it.  Without `axis`, the threads of the passes of a large fit,
+        with the same bits for every count.
 
     Returns
     -------
@@ -200,7 +221,8 @@ def wkolvar(x, g=None, tol=default_tolerance, *, axis=None, threads=None):
         used is NaN or infinite, or the weights used sum to 0 (they weigh nothing).
     TypeError
         `x` or `g` is not an array of real numbers (complex, boolean, string,
-        object, None, a masked array), or `tol` is not a real scalar.
+        object, None, a masked array), `tol` is not a real scalar, or `threads`
+        is not a whole number or None (``threads < 1`` is a ValueError).
     MemoryError
         The working arrays cannot be had: three float64 per sample (two without
         `g`), and float64 copies of `x` and of the used part of `g` unless they
@@ -256,6 +278,7 @@ def wkolvar(x, g=None, tol=default_tolerance, *, axis=None, threads=None):
             if g.size < n:
                 raise ValueError(_WKOLVAR["g_short"])
         t = _tolerance(tol, _WKOLVAR)
+        k = _threads(threads, "wkolvar")
         # The weights after the n-th are neither converted nor read.
         gs = None if g is None else _checks.float64(g, n)
         if gs is not None:
@@ -264,6 +287,6 @@ def wkolvar(x, g=None, tol=default_tolerance, *, axis=None, threads=None):
                 _, _, text, index = refusal
                 where = "" if index is None else f" ({_checks.element(index, 'g', gs, gs.shape)})"
                 raise ValueError(f"wkolvar: {text}{where}.")
-        return _core.wkolvar(_checks.float64(xa), gs, t)
+        return _core.wkolvar(_checks.float64(xa), gs, t, k)
     except MemoryError as e:  # the conversions, the copies or the working arrays
         raise MemoryError(_WKOLVAR["no_memory"]) from e

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "estimator/drivers.hpp"
+#include "estimator/threads.hpp"
 #include "model/batch.hpp"
 #include "model/checks.hpp"
 #include "model/distribution.hpp"
@@ -78,7 +79,9 @@ private:
 // pass (0.55 us a fit of 10 samples, 15 %).
 constexpr int checked_from = 1 << 16;
 
-py::tuple fit_unweighted(const Vector& x, double tol) {
+// threads: the thread count of the passes of a fit of threaded_from samples or more
+// (kolvar_estimator::thread_count: 0 for KOLVAR_THREADS, else every core).
+py::tuple fit_unweighted(const Vector& x, double tol, unsigned threads) {
     const int n = sample_count(x);
     const double* const samples = x.data();
     double beta = 0;
@@ -87,16 +90,17 @@ py::tuple fit_unweighted(const Vector& x, double tol) {
         py::gil_scoped_release unlocked;
         const kolvar_numerics::IeeeEnvironment ieee;
         SignalCheck signals;
-        R = n < checked_from
-                ? kolvar(samples, n, tol, &beta)
-                : kolvar_estimator::checked_kolvar(samples, n, tol, &beta, signals.hook());
+        R = n < checked_from ? kolvar(samples, n, tol, &beta)
+                             : kolvar_estimator::threaded_kolvar(
+                                   samples, n, tol, &beta,
+                                   {kolvar_estimator::thread_count(threads)}, signals.hook());
     }
     return py::make_tuple(R, beta);
 }
 
 // Without g (nullptr for the driver) every sample weighs 1.  g holds at least n
 // weights; only n are read.
-py::tuple fit_weighted(const Vector& x, const Optional& g, double tol) {
+py::tuple fit_weighted(const Vector& x, const Optional& g, double tol, unsigned threads) {
     const int n = sample_count(x);
     if (g && g->size() < n) throw std::length_error("kolvar._core: fewer weights than samples");
     const double* const samples = x.data();
@@ -108,8 +112,9 @@ py::tuple fit_weighted(const Vector& x, const Optional& g, double tol) {
         const kolvar_numerics::IeeeEnvironment ieee;
         SignalCheck signals;
         R = n < checked_from ? wkolvar(samples, weights, n, tol, &beta)
-                             : kolvar_estimator::checked_wkolvar(samples, weights, n, tol, &beta,
-                                                                 signals.hook());
+                             : kolvar_estimator::threaded_wkolvar(
+                                   samples, weights, n, tol, &beta,
+                                   {kolvar_estimator::thread_count(threads)}, signals.hook());
     }
     return py::make_tuple(R, beta);
 }
@@ -226,7 +231,8 @@ py::tuple fit(const Vector& x, const py::tuple& x_shape, const Optional& freq,
         r = kolvar_model::checked_fit(given.a, alpha,
                                       given.a.obs.n < static_cast<std::size_t>(checked_from)
                                           ? kolvar_estimator::PassCheck{}
-                                          : signals.hook());
+                                          : signals.hook(),
+                                      kolvar_estimator::thread_count());
     }
     const kolvar_model::Estimate& e = r.estimate;
     py::object warning = py::none();
@@ -548,15 +554,17 @@ PYBIND11_MODULE(_core, m) {
     m.doc() = "The estimator on checked float64 arrays (see kolvar).";
     m.attr("default_tolerance") = kolvar_estimator::default_tolerance;
     m.attr("max_samples") = kolvar_estimator::max_samples;
+    m.attr("max_threads") = kolvar_estimator::max_threads;
     m.attr("fit_cap") = kolvar_estimator::fit_cap;
     m.attr("fit_first_trial") = kolvar_estimator::fit_first_trial;
     py::dict words;
     words["kolvar"] = messages(kolvar_gateway::kolvar_messages);
     words["wkolvar"] = messages(kolvar_gateway::wkolvar_messages);
     m.attr("messages") = words;
-    m.def("kolvar", &fit_unweighted, py::arg("x").noconvert(), py::arg("tol"));
+    m.def("kolvar", &fit_unweighted, py::arg("x").noconvert(), py::arg("tol"),
+          py::arg("threads") = 0u);
     m.def("wkolvar", &fit_weighted, py::arg("x").noconvert(), py::arg("g").noconvert(),
-          py::arg("tol"));
+          py::arg("tol"), py::arg("threads") = 0u);
     m.def("likelihood", &likelihood, py::arg("x").noconvert(), py::arg("x_shape"),
           py::arg("freq").noconvert(), py::arg("freq_shape"), py::arg("censored").noconvert(),
           py::arg("censored_shape"), py::arg("resolution"), py::arg("R"), py::arg("beta"));

@@ -16,8 +16,9 @@ import pytest
 import kolvar
 from conftest import assert_same_fit
 
-# The child fits 2*10^7 normal samples (about 25 passes of 0.2 s each) and reports the
-# moment (CLOCK_MONOTONIC, shared by the processes) at which the fit ended.
+# The child fits 2*10^7 normal samples (about 25 passes of 0.2 s each, on 2 threads
+# about half that) and reports the moment (CLOCK_MONOTONIC, shared by the processes)
+# at which the fit ended.
 CHILD = r"""
 import sys, time
 import numpy as np
@@ -29,7 +30,10 @@ if function == "rvs":
 else:
     x = np.random.default_rng(1).standard_normal(20_000_000)
     args = (x, np.ones_like(x)) if function == "wkolvar" else (x,)
-    call = lambda: getattr(kolvar, function)(*args)  # fit: the likelihood fit's plain path
+    # fit: the likelihood fit's plain path; kolvar and wkolvar on two threads, the passes'
+    # parallel path
+    kw = {"threads": 2} if function in ("kolvar", "wkolvar") else {}
+    call = lambda: getattr(kolvar, function)(*args, **kw)
 small = [0.3, -1.7, 2.2, -0.05, 1.1]
 before = kolvar.kolvar(small)
 print("fitting", flush=True)

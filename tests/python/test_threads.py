@@ -1,7 +1,8 @@
 """Fits release the GIL: other Python threads run while one fits, and fits in a
 thread pool run side by side with the results of the same fits run one after
-another."""
+another.  One large fit runs its passes on `threads` threads with the bits of one."""
 
+import functools
 import os
 import threading
 import time
@@ -11,14 +12,16 @@ import numpy as np
 import pytest
 from conftest import assert_same_fit
 
-from kolvar import fit, kolvar, wkolvar
+from kolvar import default_tolerance, fit, kolvar, wkolvar
 
 N = 10**6
 rng = np.random.default_rng(11)
 SAMPLES = [rng.standard_normal(N) * (1 + k) for k in range(8)]
 WEIGHTS = rng.uniform(0.5, 1.5, N)
-# Eight fits: four unweighted, four weighted.
-JOBS = [(kolvar, (x,)) for x in SAMPLES[:4]] + [(wkolvar, (x, WEIGHTS)) for x in SAMPLES[4:]]
+# Eight fits on one thread each: four unweighted, four weighted.
+JOBS = [(functools.partial(kolvar, threads=1), (x, default_tolerance)) for x in SAMPLES[:4]] + [
+    (functools.partial(wkolvar, threads=1), (x, WEIGHTS, default_tolerance)) for x in SAMPLES[4:]
+]
 
 
 def cores():
@@ -99,3 +102,24 @@ def test_thread_pool_runs_fits_side_by_side():
         f"{len(JOBS)} fits of {N} samples on {cores()} cores: serial {serial_time:.2f} s, "
         f"pool {pool_time:.2f} s, {serial_time / pool_time:.2f}x (required {required}x)"
     )
+
+
+def test_threaded_passes_have_the_bits_of_one_thread():
+    # 300001 samples: 19 blocks of the threaded passes, the last one short.
+    x = SAMPLES[2][:300_001]
+    g = WEIGHTS[:300_001]
+    for label, run in [("kolvar", lambda t: kolvar(x, threads=t)),
+                       ("wkolvar", lambda t: wkolvar(x, g, threads=t)),
+                       ("wkolvar without g", lambda t: wkolvar(x, threads=t))]:
+        one = run(1)
+        for threads in [2, 3, 8, cores(), None, 10**12]:
+            assert_same_fit(run(threads), one, f"{label}, threads={threads}")
+
+
+@pytest.mark.parametrize("threads, error", [(0, ValueError), (-2, ValueError), (2.0, TypeError),
+                                            (True, TypeError), ("4", TypeError)])
+def test_threads_refused(threads, error):
+    for call in (lambda: kolvar([1.0, 2.0], threads=threads),
+                 lambda: wkolvar([1.0, 2.0], threads=threads)):
+        with pytest.raises(error, match="threads"):
+            call()
