@@ -19,6 +19,10 @@ Eval Unweighted::DLDR(double R) const {
         S0 = S0 + p;
         S1 = S1 + p * lx[i];
     }
+    return {objective(R, N, S0, S1), S0, S1};
+}
+
+double Unweighted::objective(double R, int N, double S0, double S1) {
     const double n = N;
     const double z = 1 / R;
     const double beta = n / (R * S0);
@@ -27,7 +31,7 @@ Eval Unweighted::DLDR(double R) const {
     // Total derivative of -L through beta(R).  -n*dbeta/(R*beta) and S0*dbeta cancel
     // in exact arithmetic (n/(R*beta) = S0); both are kept, and so is their residue.
     const double T = ((-n) / R - (n * psi) / (R * R)) - (n * dbeta) / (R * beta);
-    return {(T + (n * std::log(beta)) / (R * R)) + (beta * S1 + S0 * dbeta), S0, S1};
+    return (T + (n * std::log(beta)) / (R * R)) + (beta * S1 + S0 * dbeta);
 }
 
 double Unweighted::S0(double R) const {

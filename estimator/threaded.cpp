@@ -86,13 +86,7 @@ public:
                 S0 = s0;
                 S1 = s1;
             });
-        const double n = N;
-        const double z = 1 / R;
-        const double beta = n / (R * S0);
-        const double dbeta = ((-n) * (z + S1 / S0)) / (R * S0);
-        const double psi = kolvar_numerics::psi(&z);
-        const double T = ((-n) / R - (n * psi) / (R * R)) - (n * dbeta) / (R * beta);
-        return {(T + (n * std::log(beta)) / (R * R)) + (beta * S1 + S0 * dbeta), S0, S1};
+        return {objective(R, N, S0, S1), S0, S1};
     }
 
     double S0(double R) const {
@@ -147,11 +141,7 @@ public:
                 S0 = s0;
                 S1 = s1;
             });
-        const double beta = W / (R * S0);
-        const double z = 1 / R;
-        const double psi = kolvar_numerics::psi(&z);
-        const double A = -(W / R) - (W * psi) / (R * R);
-        return {(A + (W * std::log(beta)) / (R * R)) + beta * S1, S0, S1};
+        return {objective(R, W, S0, S1), S0, S1};
     }
 
     double S0(double R) const {

@@ -32,6 +32,9 @@ public:
     std::optional<int> normalise_samples();
 
 protected:  // the arrays, for the threaded passes of estimator/threaded.cpp
+    // DLDR's value at R from the sums S0 and S1 of its pass over the N samples.
+    static double objective(double R, int N, double S0, double S1);
+
     // The data set on arrays of n doubles that the caller sets up as the public
     // constructor does.
     Unweighted(int n, std::unique_ptr<double[]> ax_, std::unique_ptr<double[]> lx_)

@@ -44,11 +44,19 @@ public:
     std::optional<Fit> fit_in_logarithms(double tol);
 
 protected:  // the arrays, for the threaded passes of estimator/threaded.cpp
+    // DLDR's value at R from the weight sum W and the sums S0 and S1 of its pass.
+    static double objective(double R, double W, double S0, double S1);
+
     // The data set on arrays of n doubles (wx null without g) that the caller sets up
     // as the public constructor does, W with sum_weights() where there is g.
     Weighted(const double* x, const double* g, int n, std::unique_ptr<double[]> ax_,
              std::unique_ptr<double[]> lx_, std::unique_ptr<double[]> wx_)
-        : N(n), ax(std::move(ax_)), lx(std::move(lx_)), wx(std::move(wx_)), W(N), given_x(x),
+        : N(n),
+          ax(std::move(ax_)),
+          lx(std::move(lx_)),
+          wx(std::move(wx_)),
+          W(N),
+          given_x(x),
           given_g(g) {}
 
     double weight(int i) const { return wx ? wx[i] : 1.0; }

@@ -39,12 +39,16 @@ Eval Weighted::DLDR(double R) const {
         S0 = t + S0;
         S1 = lx[i] * t + S1;
     }
-    // Partial derivative of the weighted -L at beta = beta(R): no terms through beta'.
+    return {objective(R, W, S0, S1), S0, S1};
+}
+
+// Partial derivative of the weighted -L at beta = beta(R): no terms through beta'.
+double Weighted::objective(double R, double W, double S0, double S1) {
     const double beta = W / (R * S0);
     const double z = 1 / R;
     const double psi = kolvar_numerics::psi(&z);
     const double A = -(W / R) - (W * psi) / (R * R);
-    return {(A + (W * std::log(beta)) / (R * R)) + beta * S1, S0, S1};
+    return (A + (W * std::log(beta)) / (R * R)) + beta * S1;
 }
 
 double Weighted::S0(double R) const {
