@@ -10,8 +10,9 @@
 //   hoisted (1 < a <= 20, z > 2^-30): with w = m beta^a = z^a,
 //     P = w e^-z / Gamma(1 + a) * sum_n z^n / ((a + 1) ... (a + n))          (z < a),
 //     Q = w e^-z / Gamma(a) / (z + 1 - a - 1(1 - a)/(z + 3 - a - 2(2 - a)/...))  (z >= a),
-//     the fraction by the modified Lentz method; both end at a relative change below
-//     2^-53 (at most 66 terms for a <= 20), or after max_terms, where Boost takes over.
+//     the fraction by the three-term recurrence of its convergents; both end at a
+//     relative change below 2^-53 (at most 66 terms for a <= 20), or after max_terms,
+//     where Boost takes over.
 // The arithmetic is ours apart from the C library's pow, exp, expm1, log, log1p, erf
 // and erfc.
 
