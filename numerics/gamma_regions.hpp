@@ -21,6 +21,8 @@
 //  7. plain, a = 1, 1/2  the closed forms of 1 and 2 at z                    as 1, 2 | as 1, 2
 //  8. a >= 1000          the smaller tail, Temme (y < 37) or asymptotics     1.5e-13 | 8e-14
 //  9. otherwise          Boost.Math; logarithms below 2^-1022 by cofactors   6.6e-14 | 8e-14
+//     power, 1 < a <= 20  the series (z < a) or Legendre's fraction with    4.7e-14 | as 9
+//                        the call's beta^a / Gamma(a) (|ln beta^a| <= 64)
 // and for the shape derivatives d/da, d2/da2 of ln P and ln Q at fixed z:
 // 10. a > 2^100, |ln(z/a)| < 2^-20  those of the normal limit ln Phi(-+(z - a)/sqrt(a))
 // 11. otherwise          the series (z < a + 1) or the fraction, term by term    2e-15 abs.
@@ -47,6 +49,15 @@
 //  9. Below 2^-1022, ln(z^a e^-z / Gamma(a)) plus ln of the series (P) or of Legendre's
 //     continued fraction (Q) (4.6e-16); inverses of p or q below 2^-1022 as in 8; the
 //     inverses 8e-14 from a = 0.01 up, 4.6e-13 at a = 1e-3 (condition 1/a).
+//     The power form's prefix z^a e^-z / Gamma(a) = m (beta^a / Gamma(a)) e^-z needs one
+//     exp an element and no ln Gamma; where it or e^-z (z > 708) leaves the normal range,
+//     Boost as above, which takes the same two expansions there with the plain
+//     argument's prefix per element (Lanczos sum, pow, exp): 173 / 210 ns against 89 / 99
+//     ns an element at R = 0.3 / 0.7 (z from the law).  R = 1/2 stays with Boost's finite
+//     sum (48 against 63 ns).  Over R from 0.05 to 1 and z from 1e-12 to 800 the values
+//     move by up to 6e-14 (1e-13 from mpmath at z = 568, where e^-z carries 6.3e-14;
+//     Boost's 1.4e-13); tests/numerics/power_gamma_reference.inc, around the cut-offs,
+//     1.2e-13 (z = 700).
 // 10. Gamma(a) is normal there to 2/sqrt(a) < 2^-49; the series and the fraction would
 //     need far more terms.
 // 11. Differentiated in forward mode, exact for the truncated expansion; within 2e-15 of
@@ -67,6 +78,9 @@ constexpr double tiny_a = 1e-300;     // below, Q = a E1(z)
 constexpr double small_z = 0x1p-30;   // 9.3e-10: at or below, two terms of the series
 constexpr double large_a = 1000;      // from here, the smaller tail by Temme or asymptotics
 constexpr double temme_y = 37;        // below (a >= large_a), Temme's expansion
+constexpr double hoisted_a_low = 1;   // above, up to hoisted_a_high, the power form's ...
+constexpr double hoisted_a_high = 20; // ... series or fraction with the call's prefix,
+constexpr double hoisted_ln_w = 64;   // ... where |ln(beta^a)| is at most this
 constexpr double uniform_a = 1e6;     // above (power form), the expansion in z/a - 1
 constexpr double normal_a = 0x1p100;  // above, the derivatives of the normal limit ...
 constexpr double near_a = 0x1p-20;    // ... where |ln(z/a)| is below this
@@ -107,6 +121,16 @@ inline Method method_of(double a, double z, Argument form) {
     if (a >= regions::large_a) return Method::large_shape;
     return Method::boost;
 }
+
+// Region 9's power form for 1 < a <= 20 and |ln(beta^a)| <= 64 (hoisted_shape: beta^a
+// carries |ln(beta^a)| 2^-53, beyond which the plain argument's prefix keeps more), and
+// there the tail each z takes directly: P by the series below z = a, Q by the fraction
+// from a up (the other one as 1 - it, at least about 0.4 there).
+inline bool hoisted_shape(double a, double ln_beta_a) {
+    return a > regions::hoisted_a_low && a <= regions::hoisted_a_high &&
+           std::fabs(ln_beta_a) <= regions::hoisted_ln_w;
+}
+inline bool hoisted_series(double a, double z) { return z < a; }
 
 enum class ShapeMethod { normal_limit, series, fraction };
 

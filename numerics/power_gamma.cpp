@@ -7,6 +7,12 @@
 //     y = eta sqrt(a/2), eta^2/2 = l - 1 - ln l, l = z/a, with l - 1 = beta R m^R - 1
 //     formed without cancellation (exact product beta*R, expm1(R ln m)); the terms
 //     left out are below 1e-15 relative.
+//   hoisted (1 < a <= 20, z > 2^-30): with w = m beta^a = z^a,
+//     P = w e^-z / Gamma(1 + a) * sum_n z^n / ((a + 1) ... (a + n))          (z < a),
+//     Q = w e^-z / Gamma(a) / (z + 1 - a - 1(1 - a)/(z + 3 - a - 2(2 - a)/...))  (z >= a),
+//     the fraction by the three-term recurrence of its convergents; both end at a
+//     relative change below 2^-53 (at most 66 terms for a <= 20), or after max_terms,
+//     where Boost takes over.
 // The arithmetic is ours apart from the C library's pow, exp, expm1, log, log1p, erf
 // and erfc.
 
@@ -41,6 +47,68 @@ double rate_shape_excess(double beta, double R) {
     const double rc = splitter * r, rh = rc - (rc - r), rl = r - rh;
     const double err = ((bh * rh - prod) + bh * rl + bl * rh) + bl * rl;
     return (prod - 1) + err;  // prod - 1 exact for prod in [1/2, 2]
+}
+
+// ---- the series and the fraction with the call's prefix (region 9, hoisted) ----
+
+constexpr int max_terms = 200;
+constexpr double eps = std::numeric_limits<double>::epsilon();
+constexpr double smallest_prefix = 0x1p-1000;  // below, the tail may leave the normal range
+
+// P(a, z) / (w e^-z / Gamma(1 + a)) = sum_n z^n / ((a + 1) ... (a + n)); NaN if
+// unfinished.  The quotients z/(a + n) do not wait for each other.
+double series_cofactor(double a, double z) {
+    double term = 1, sum = 1;
+    for (int n = 1; n < max_terms; ++n) {
+        term *= z / (a + n);
+        sum += term;
+        if (term <= eps * sum) return sum;
+    }
+    return nan;
+}
+
+// Q(a, z) / (w e^-z / Gamma(a)) = 1 / (b0 + a1/(b1 + a2/(b2 + ...))), a_k = k(a - k),
+// b_k = z - a + 1 + 2k, by the three-term recurrence of the convergents A/B, whose
+// successive differences are A_k B_(k-1) - A_(k-1) B_k = -a_k (the same at k - 1): a
+// product, so that the test of a relative change below 2^-53 needs no division.  A, B
+// grow like the product of the b_k and are scaled by 2^-512 (exactly) beyond 2^512.
+// NaN if unfinished.  b0 >= 1 for z >= a.
+double fraction_cofactor(double a, double z) {
+    double b = z - a + 1;
+    double A0 = 1, B0 = 0;  // the convergent before the first: A_-1/B_-1
+    double A1 = b, B1 = 1;
+    double diff = -1;  // A_0 B_-1 - A_-1 B_0 = -1
+    for (int k = 1; k < max_terms; ++k) {
+        const double ak = k * (a - k);
+        b += 2;
+        const double A2 = b * A1 + ak * A0;
+        const double B2 = b * B1 + ak * B0;
+        diff *= -ak;
+        A0 = A1, B0 = B1, A1 = A2, B1 = B2;
+        if (std::fabs(diff) <= eps * std::fabs(A1 * B0)) return B1 / A1;
+        if (std::fabs(A1) > 0x1p512) {
+            A0 *= 0x1p-512, B0 *= 0x1p-512, A1 *= 0x1p-512, B1 *= 0x1p-512;
+            diff *= 0x1p-1024;
+        }
+    }
+    return nan;
+}
+
+// P (upper false) or Q at z = beta m^R for hoisted shapes; NaN where e^-z or the prefix
+// leaves the normal range or an expansion is unfinished (the caller then takes Boost).
+double hoisted_tail(const PowerGamma& g, double m, double z, bool upper) {
+    const double e = std::exp(-z);
+    if (!(e >= smallest_normal)) return nan;  // z beyond 708: e^-z has lost digits
+    if (hoisted_series(g.a, z)) {
+        const double prefix = (m * g.series_scale) * e;
+        if (!(prefix >= smallest_prefix && prefix <= largest)) return nan;
+        const double P = prefix * series_cofactor(g.a, z);
+        return upper ? 1 - P : P;
+    }
+    const double prefix = (m * g.fraction_scale) * e;
+    if (!(prefix >= smallest_prefix && prefix <= largest)) return nan;
+    const double Q = prefix * fraction_cofactor(g.a, z);
+    return upper ? Q : 1 - Q;
 }
 
 // ---- the uniform expansion for large shapes (region 4) ----
@@ -185,7 +253,9 @@ PowerGamma::PowerGamma(double R_, double beta_)
       lg1a(nan),
       sqrt_beta(nan),
       scale(nan),
-      excess(nan) {
+      excess(nan),
+      series_scale(nan),
+      fraction_scale(nan) {
     const double si = std::pow(beta, -a);
     scale = is_normal(si) ? si : nan;
     if (method == Method::uniform) {
@@ -193,6 +263,13 @@ PowerGamma::PowerGamma(double R_, double beta_)
         return;
     }
     lg1a = log_gamma(1 + a);
+    if (method == Method::boost && hoisted_shape(a, ln_beta_R)) {
+        const double s1 = std::exp(ln_beta_R - lg1a);  // beta^a / Gamma(1 + a)
+        if (is_normal(s1)) {
+            series_scale = s1;
+            fraction_scale = s1 * a;  // Gamma(1 + a) = a Gamma(a)
+        }
+    }
     if (method == Method::normal) sqrt_beta = std::sqrt(beta);
 }
 
@@ -211,6 +288,10 @@ double power_tail(const PowerGamma& g, double m, bool upper) {
         // ln(z^a) = ln m + ln(beta)/R, right where z has underflowed
         const double log_p = log_gamma_p_small_z(g.a, z, std::log(m) + g.ln_beta_R, g.lg1a);
         return upper ? -std::expm1(log_p) : std::exp(log_p);
+    }
+    if (g.series_scale == g.series_scale) {
+        const double t = hoisted_tail(g, m, z, upper);
+        if (t == t) return t;
     }
     return upper ? gamma_q(g.a, z) : gamma_p(g.a, z);
 }

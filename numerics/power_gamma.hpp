@@ -23,6 +23,9 @@ struct PowerGamma {
     double sqrt_beta;  // the normal method
     double scale;      // beta^-a where a normal double, else NaN
     double excess;     // beta R - 1 without the cancellation of a rounded product (uniform)
+    double series_scale;    // beta^a / Gamma(1 + a) for the boost method where
+                            // hoisted_shape(a, ln(beta^a)) and normal, else NaN
+    double fraction_scale;  // beta^a / Gamma(a), NaN alike
     PowerGamma(double R, double beta);
 };
 
