@@ -40,7 +40,7 @@ function p = ggdprob(a, b, R, beta)
 if nargin < 4
   ggd_usage('ggdprob');
 end
-p = ggd_elementwise('ggdprob', 11, a, b, R, beta);
+p = ggd_elementwise('ggdprob', 11, a, R, beta, b);
 end
 
 %!test
