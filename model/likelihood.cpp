@@ -40,15 +40,15 @@
 
 namespace kolvar_model {
 
-using kolvar_numerics::log_tail;
-using kolvar_numerics::GammaValues;
-using kolvar_numerics::gamma_values;
-using kolvar_numerics::tail_in_a;
-using kolvar_numerics::TailInA;
 using kolvar_estimator::default_tolerance;
 using kolvar_estimator::fit_cap;
 using kolvar_estimator::fit_first_trial;
 using kolvar_estimator::max_samples;
+using kolvar_numerics::gamma_values;
+using kolvar_numerics::GammaValues;
+using kolvar_numerics::log_tail;
+using kolvar_numerics::tail_in_a;
+using kolvar_numerics::TailInA;
 
 namespace {
 
@@ -589,16 +589,29 @@ Likelihood ggd_likelihood(const Observations& obs, double R, double beta) {
     return out;
 }
 
-FitStatus fit_status(double R, double zeros) {
-    return R == fit_cap                        ? FitStatus::cap
-           : R < fit_first_trial && zeros != 0 ? FitStatus::zeros
-                                               : FitStatus::interior;
+FitStatus fit_status(double R, double zeros, bool cells, double higher_R) {
+    const bool collapsed = R < fit_first_trial;
+    return !std::isnan(higher_R)     ? FitStatus::higher_elsewhere
+           : R == fit_cap            ? FitStatus::cap
+           : collapsed && zeros != 0 ? FitStatus::zeros
+           : collapsed && cells      ? FitStatus::fine_grid
+                                     : FitStatus::interior;
 }
 
 Estimate ggd_fit(const Observations& obs, double alpha, kolvar_estimator::PassCheck check,
                  unsigned threads) {
-    Estimate e{nan, nan, nan, {{nan, nan}, {nan, nan}}, {{nan, nan}, {nan, nan}}, nan, 0, 0, 0,
-               FitStatus::nothing, nan, nan};
+    Estimate e{nan,
+               nan,
+               nan,
+               {{nan, nan}, {nan, nan}},
+               {{nan, nan}, {nan, nan}},
+               nan,
+               0,
+               0,
+               0,
+               FitStatus::nothing,
+               nan,
+               nan};
     if (!valid_delta(obs.delta)) return e;
     DataSet data = data_set(obs);
     data.check = check;
@@ -619,14 +632,14 @@ Estimate ggd_fit(const Observations& obs, double alpha, kolvar_estimator::PassCh
 
     double R, w;  // w = ln beta in the data set's units
     Derivatives d;
-    const bool plain = data.cells.empty() && data.tails.empty() &&
-                       obs.n <= static_cast<std::size_t>(max_samples);
+    const bool plain =
+        data.cells.empty() && data.tails.empty() && obs.n <= static_cast<std::size_t>(max_samples);
     const std::vector<double> grid = scan_grid();
     if (plain) {
         double beta;
         if (!obs.freq) {
-            R = kolvar_estimator::threaded_kolvar(obs.x, static_cast<int>(obs.n),
-                                                  default_tolerance, &beta, {threads}, passes);
+            R = kolvar_estimator::threaded_kolvar(obs.x, static_cast<int>(obs.n), default_tolerance,
+                                                  &beta, {threads}, passes);
         } else {
             // Observations of frequency 0 are left out: they would add 0 * ln 0.
             std::vector<double> x, g;
@@ -637,8 +650,8 @@ Estimate ggd_fit(const Observations& obs, double alpha, kolvar_estimator::PassCh
                 }
             }
             const int m = static_cast<int>(x.size());
-            R = kolvar_estimator::threaded_wkolvar(x.data(), g.data(), m, default_tolerance,
-                                                   &beta, {threads}, passes);
+            R = kolvar_estimator::threaded_wkolvar(x.data(), g.data(), m, default_tolerance, &beta,
+                                                   {threads}, passes);
         }
         e.beta = beta;
         // ln beta in the data set's units; where beta is not a normal double (data
@@ -676,8 +689,8 @@ Estimate ggd_fit(const Observations& obs, double alpha, kolvar_estimator::PassCh
     }
     e.R = R;
     // ln beta as given: that of the plain fit's beta itself where it is a normal double
-    const double log_beta = plain && e.beta >= DBL_MIN && e.beta < HUGE_VAL ? std::log(e.beta)
-                                                                            : unscaled(w, R, k);
+    const double log_beta =
+        plain && e.beta >= DBL_MIN && e.beta < HUGE_VAL ? std::log(e.beta) : unscaled(w, R, k);
     e.nll = std::ldexp(log_likelihood(data, R, w, false, log_beta).nll, data.count_exponent);
     // At a maximum of the search the gradient is zero but for its rounding, which the
     // terms of the change of variables (w^2 g with w = ln beta in true units) would
@@ -688,11 +701,7 @@ Estimate ggd_fit(const Observations& obs, double alpha, kolvar_estimator::PassCh
         for (int j = 0; j < 2; ++j) e.avar[i][j] = c.avar[i][j];
     const bool collapsed = R < fit_first_trial;
     if (collapsed && data.zeros == 0 && obs.delta > 0) e.data_step = data_step(data);
-    e.status = !std::isnan(e.higher_R)        ? FitStatus::higher_elsewhere
-               : R == fit_cap                 ? FitStatus::cap
-               : collapsed && data.zeros != 0 ? FitStatus::zeros
-               : collapsed && obs.delta > 0   ? FitStatus::fine_grid
-                                              : FitStatus::interior;
+    e.status = fit_status(R, data.zeros, obs.delta > 0, e.higher_R);
     const double z = alpha > 0 && alpha < 1 ? kolvar_numerics::normal_upper_quantile(alpha) : nan;
     // A variance that is not positive (the collapse on exact zeros: nll falls without
     // bound as R -> 0) leaves no interval for either estimate: the other's variance then

@@ -35,6 +35,7 @@
 // calls may run at the same time on different threads.
 
 #include <cstddef>
+#include <limits>
 
 #include "estimator/drivers.hpp"  // fit_cap, fit_first_trial
 
@@ -52,15 +53,15 @@ struct Observations {
 
 // How a fit ended.
 enum class FitStatus {
-    interior = 0,  // the highest likelihood on the search range, inside it (with exact
-                   // zeros, whose likelihood grows without bound as R -> 0: above 0.05)
-    cap = 1,       // the highest likelihood is at the cap R = 20: R is the cap
-    zeros = 2,     // exact zeros drove R towards 0 (below the first trial 0.05)
-    nothing = 3,   // nothing to fit: no observation of non-zero frequency is an exact
-                   // value off 0 or a cell clear of 0 (lo = |x| - delta/2 >= 0), e.g.
-                   // every frequency 0, every exact value 0, every cell the cell of 0,
-                   // only censored samples, or delta not 0 or positive finite;
-                   // R, beta, nll, avar and ci are NaN, count is set
+    interior = 0,          // the highest likelihood on the search range, inside it (with exact
+                           // zeros, whose likelihood grows without bound as R -> 0: above 0.05)
+    cap = 1,               // the highest likelihood is at the cap R = 20: R is the cap
+    zeros = 2,             // exact zeros drove R towards 0 (below the first trial 0.05)
+    nothing = 3,           // nothing to fit: no observation of non-zero frequency is an exact
+                           // value off 0 or a cell clear of 0 (lo = |x| - delta/2 >= 0), e.g.
+                           // every frequency 0, every exact value 0, every cell the cell of 0,
+                           // only censored samples, or delta not 0 or positive finite;
+                           // R, beta, nll, avar and ci are NaN, count is set
     fine_grid = 4,         // the cells of 0 drove R towards 0 (below 0.05): the data lie on
                            // a grid coarser than delta, of step data_step
     higher_elsewhere = 5,  // exact values: R is the plain fit's root, but the likelihood is
@@ -126,14 +127,17 @@ struct Estimate {
     double censored;
     double cells;
     FitStatus status;
-    double data_step;   // fine_grid: the step of the grid the cells' centres lie on
-                        // (NaN otherwise)
-    double higher_R;    // higher_elsewhere: an R of the scan below with a higher
-                        // likelihood than the plain fit's root (NaN otherwise)
+    double data_step;  // fine_grid: the step of the grid the cells' centres lie on
+                       // (NaN otherwise)
+    double higher_R;   // higher_elsewhere: an R of the scan below with a higher
+                       // likelihood than the plain fit's root (NaN otherwise)
 };
 
-// How a fit whose exponent is R ended, with zeros the frequency of its exact zeros.
-FitStatus fit_status(double R, double zeros);
+// How a fit whose exponent is R ended, with zeros the frequency of its exact zeros,
+// cells whether it fitted cells (a resolution), higher_R the R of a higher likelihood
+// than the plain fit's root (NaN: none).
+FitStatus fit_status(double R, double zeros, bool cells = false,
+                     double higher_R = std::numeric_limits<double>::quiet_NaN());
 
 // For exact values without censoring (and n <= max_samples) R and beta are those of
 // kolvar() (no freq) or wkolvar() (with freq, observations of frequency 0 left out)
