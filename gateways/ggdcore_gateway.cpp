@@ -458,13 +458,18 @@ const char* draws(int nlhs, mxArray* plhs[], const mxArray* prhs[]) {
     memory.normal = static_cast<double*>(host_memory(2 * b * sizeof(double)));
     memory.uniform = static_cast<double*>(host_memory(2 * b * sizeof(double)));
     memory.target = static_cast<std::size_t*>(host_memory(b * sizeof(std::size_t)));
+    memory.sign = static_cast<double*>(
+        host_memory(kolvar_model::span_width(count) * sizeof(double)));
     char randn[] = "randn", rand[] = "rand";
     const kolvar_model::DrawStatus status =
         kolvar_model::ggd_draw(R, beta, mxGetPr(plhs[OUT_X]), count, {fill_from_host, randn},
-                               {fill_from_host, rand}, memory);
+                               {fill_from_host, rand}, memory,
+                               count < kolvar_model::draw_threaded_from
+                                   ? 1
+                                   : kolvar_estimator::thread_count());
     if (status == kolvar_model::DrawStatus::refused) return generator_message;
     for (void* p : {static_cast<void*>(memory.normal), static_cast<void*>(memory.uniform),
-                    static_cast<void*>(memory.target)})
+                    static_cast<void*>(memory.target), static_cast<void*>(memory.sign)})
         if (p != nullptr) mxFree(p);
     if (nlhs > OUT_DRAWN)
         plhs[OUT_DRAWN] = create_scalar(status == kolvar_model::DrawStatus::drawn ? 1 : 0);

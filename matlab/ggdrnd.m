@@ -53,9 +53,29 @@ function r = ggdrnd(R, beta, m, n, varargin)
 % the arguments itself and draws, and any other call (a refusal, a failure) takes
 % the checked path below, which says what is wrong.  Each statement here costs the
 % interpreter microseconds.
+% The short path: valid double parameters of one element or of the result's size,
+% two whole dimensions (m alone is m-by-m).  The module refuses anything else before
+% it draws, and the checked path below then draws the same numbers.
 if nargin == 4
+  fast = true;
+elseif nargin == 3
+  fast = numel(m) <= 2 && isscalar(R) && isscalar(beta);
+elseif nargin == 2
+  fast = isscalar(beta) || isequal(size(beta), size(R));
+else
+  fast = false;
+end
+if fast
   try
-    [r, drawn] = ggdcore(7, R, beta, m, n);
+    if nargin == 4
+      [r, drawn] = ggdcore(7, R, beta, m, n);
+    elseif nargin == 2
+      [r, drawn] = ggdcore(7, R, beta, size(R, 1), size(R, 2));
+    elseif isscalar(m)
+      [r, drawn] = ggdcore(7, R, beta, m, m);
+    else
+      [r, drawn] = ggdcore(7, R, beta, m(1), m(2));
+    end
     if drawn
       return
     end

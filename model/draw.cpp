@@ -1,13 +1,18 @@
 // Random draws of the exponential-power density from the host's generators: the rounds
 // of Marsaglia and Tsang's trials over blocks (model/draw.hpp gives the order of the
-// generators' calls and why nothing here owns memory).  The arithmetic of a trial is that
+// generators' calls and why nothing here owns memory), each span of blocks decided
+// first (which trial each element takes, its sign), then transformed.  The arithmetic of a trial is that
 // of ggdrnd since its first release, so that a generator's state gives the same draws.
 
 #include "model/draw.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <limits>
+
+#include "estimator/threads.hpp"
+#include "numerics/fp_environment.hpp"
 
 namespace kolvar_model {
 namespace {
@@ -25,15 +30,14 @@ struct Trial {
           c(1 / std::sqrt(9 * d)),
           offset(std::log(d) - std::log(beta)) {}
 
-    // Accepts the trial (n, u) or not; x the signed draw when accepted.  The squeeze
-    // u < q = 1 - 0.0331 n^4 accepts most; the other trials when t = c n > -1 and
+    // Accepts the trial (n, u) or not; sign the draw's sign (+-1) when accepted.  The
+    // squeeze u < q = 1 - 0.0331 n^4 accepts most; the other trials when t = c n > -1 and
     //   ln u < bound = n^2/2 + d (1 - v + ln v),   v = (1 + t)^3,
     // with 1 - v + ln v = 3 log1p(t) - t (3 + t (3 + t)), which keeps its digits for small
     // t (large d); bound is NaN for d = Inf.  Given n and acceptance, u is uniform below q
     // when squeezed, else between max(q, 0) and min(1, e^bound): the lower half of that
     // range gives the sign, independently of the variate, which depends on n alone.
-    // ln G = ln d + 3 ln(1 + c n), so that a G beyond the doubles keeps its draw.
-    bool accept(double n, double u, double& x) const {
+    bool accept(double n, double u, double& sign) const {
         const double n2 = n * n;
         const double q = 1 - 0.0331 * (n2 * n2);
         bool negative = 2 * u < q;
@@ -45,29 +49,48 @@ struct Trial {
             negative = 2 * u < (q > 0 ? q : 0) + top;
         }
         // the sign without a branch: it is a coin toss, which no predictor learns
-        x = (negative ? -1.0 : 1.0) * std::exp((offset + 3 * std::log(1 + c * n)) / R);
+        sign = 1 - 2 * static_cast<int>(negative);
         return true;
     }
+
+    // The magnitude (G/beta)^(1/R) of the draw of the accepted normal n, from
+    // ln G = ln d + 3 ln(1 + c n), so that a G beyond the doubles keeps its draw.
+    double magnitude(double n) const { return std::exp((offset + 3 * std::log(1 + c * n)) / R); }
 };
 
-// Trials with a = 1/R and the gamma shape b = a (a + 1 for R > 1), d = b - 1/3 and
-// c = 1/sqrt(9 d): a trial of a standard normal n and a uniform u, when accepted, gives
-// G = d (1 + c n)^3 and the draw (G/beta)^(1/R), signed by the lower half of u's range
-// given acceptance.  Element target[j] (j < k) takes trial j, and when tries is 2 and
-// that one is rejected, trial k + j (n and u hold k * tries values).  Its draw goes to
-// x[target[j]], NaN when every trial is rejected; those elements are left, in order, at
-// the front of target, and their number is returned.
+// Calls f(law, e) for e in [lo, hi) with the Trial of element e.
+template <class F>
+void for_laws(Column R, Column beta, std::size_t lo, std::size_t hi, F f) {
+    if (R.size == 1 && beta.size == 1) {
+        const Trial common(R[0], beta[0]);
+        for (std::size_t e = lo; e < hi; ++e) f(common, e);
+    } else {
+        for (std::size_t e = lo; e < hi; ++e) f(Trial(R[e], beta[e]), e);
+    }
+}
+
+// The trials of a round, with a = 1/R and the gamma shape b = a (a + 1 for R > 1),
+// d = b - 1/3 and c = 1/sqrt(9 d): a trial of a standard normal n and a uniform u, when
+// accepted, gives G = d (1 + c n)^3 and the draw (G/beta)^(1/R), signed by the lower half
+// of u's range given acceptance.  Element target[j] (j < k) takes trial j, and when tries
+// is 2 and that one is rejected, trial k + j (n and u hold k * tries values).  Its
+// accepted normal goes to x[target[j]] and its sign to sign[target[j]]; x is NaN (sign
+// 1) when every trial is rejected, and those elements are left, in order, at the front
+// of target; their number is returned.
 std::size_t trials(const double* n, const double* u, Column R, Column beta, int tries,
-                   std::size_t* target, std::size_t k, double* x) {
+                   std::size_t* target, std::size_t k, double* x, double* sign) {
     std::size_t left = 0;
     const auto run = [&](auto law_of) {
         for (std::size_t j = 0; j < k; ++j) {
             const std::size_t e = target[j];
             const Trial& law = law_of(e);
-            bool done = law.accept(n[j], u[j], x[e]);
-            if (!done && tries == 2) done = law.accept(n[k + j], u[k + j], x[e]);
-            if (!done) {
+            if (law.accept(n[j], u[j], sign[e])) {
+                x[e] = n[j];
+            } else if (tries == 2 && law.accept(n[k + j], u[k + j], sign[e])) {
+                x[e] = n[k + j];
+            } else {
                 x[e] = nan;
+                sign[e] = 1;
                 target[left++] = e;
             }
         }
@@ -82,10 +105,11 @@ std::size_t trials(const double* n, const double* u, Column R, Column beta, int 
     return left;
 }
 
-// Draws one block x[0, b), b <= draw_block: the rounds, then for R > 1 the extra
-// uniform (G(a) = G(a + 1) U^(1/a)), whose elements are numbered in target.
-DrawStatus block(Column R, Column beta, double* x, std::size_t b, Generator normal,
-                 Generator uniform, DrawMemory m) {
+// Decides one block x[0, b), b <= draw_block: the rounds, then for R > 1 the extra
+// uniform (G(a) = G(a + 1) U^(1/a)), whose elements are numbered in target.  x holds
+// each element's accepted normal, sign its sign times its extra uniform (or 1).
+DrawStatus block(Column R, Column beta, double* x, double* sign, std::size_t b,
+                 Generator normal, Generator uniform, DrawMemory m) {
     std::size_t k = b;
     for (std::size_t j = 0; j < b; ++j) m.target[j] = j;
     for (int round = 0; k > 0; ++round) {
@@ -94,30 +118,62 @@ DrawStatus block(Column R, Column beta, double* x, std::size_t b, Generator norm
         const std::size_t count = k * static_cast<std::size_t>(tries);
         if (!normal.fill(normal.context, m.normal, count)) return DrawStatus::refused;
         if (!uniform.fill(uniform.context, m.uniform, count)) return DrawStatus::refused;
-        k = trials(m.normal, m.uniform, R, beta, tries, m.target, k, x);
+        k = trials(m.normal, m.uniform, R, beta, tries, m.target, k, x, sign);
     }
     std::size_t c = 0;
     for (std::size_t j = 0; j < b; ++j)
         if (R[j] > 1) m.target[c++] = j;
     if (c == 0) return DrawStatus::drawn;
     if (!uniform.fill(uniform.context, m.uniform, c)) return DrawStatus::refused;
-    for (std::size_t j = 0; j < c; ++j) x[m.target[j]] *= m.uniform[j];
+    for (std::size_t j = 0; j < c; ++j) sign[m.target[j]] *= m.uniform[j];
     return DrawStatus::drawn;
+}
+
+// The draws x[0, b) of the decided elements: their magnitudes times their signs (and
+// extra uniforms), the product that the trial and then the extra uniform formed, on up
+// to `threads` threads, each element its own.  Called between the generators' calls,
+// so that no host's long jump can pass the threads' objects.
+constexpr std::size_t part_min = draw_threaded_from / 2;
+
+void magnitudes(Column R, Column beta, double* x, const double* sign, std::size_t b,
+                unsigned threads) {
+    const auto run = [&](std::size_t lo, std::size_t hi) {
+        for_laws(R, beta, lo, hi,
+                 [x, sign](const Trial& law, std::size_t e) {
+                     x[e] = sign[e] * law.magnitude(x[e]);
+                 });
+    };
+    const std::size_t parts = std::min<std::size_t>(threads, (b + part_min - 1) / part_min);
+    if (parts <= 1) return run(0, b);
+    const std::size_t width = (b + parts - 1) / parts;
+    kolvar_estimator::for_each_task(parts, threads, [&](std::size_t p) {
+        const kolvar_numerics::IeeeEnvironment ieee;
+        run(p * width, std::min(b, p * width + width));
+    });
 }
 
 }  // namespace
 
 DrawStatus ggd_draw(Column R, Column beta, double* x, std::size_t count, Generator normal,
-                    Generator uniform, DrawMemory memory) {
-    for (std::size_t first = 0; first < count; first += draw_block) {
-        const std::size_t size = draw_width(count - first);
-        const auto part = [first, size](Column p) {
-            return p.size == 1 ? p : Column{p.v + first, size};
-        };
-        const DrawStatus s = block(part(R), part(beta), x + first, size, normal, uniform, memory);
+                    Generator uniform, DrawMemory memory, unsigned threads) {
+    const auto part = [](Column p, std::size_t first, std::size_t size) {
+        return p.size == 1 ? p : Column{p.v + first, size};
+    };
+    for (std::size_t span = 0; span < count; span += draw_span) {
+        const std::size_t width = std::min(count - span, draw_span);
+        DrawStatus s = DrawStatus::drawn;
+        std::size_t first = span;
+        for (; first < span + width && s == DrawStatus::drawn; first += draw_block) {
+            const std::size_t size = draw_width(span + width - first);
+            s = block(part(R, first, size), part(beta, first, size), x + first,
+                      memory.sign + (first - span), size, normal, uniform, memory);
+        }
         if (s == DrawStatus::refused) return s;
+        const std::size_t decided = std::min(first, span + width) - span;
+        magnitudes(part(R, span, decided), part(beta, span, decided), x + span, memory.sign,
+                   decided, threads);
         if (s == DrawStatus::exhausted) {
-            for (std::size_t i = first + size; i < count; ++i) x[i] = nan;
+            for (std::size_t i = span + decided; i < count; ++i) x[i] = nan;
             return s;
         }
     }

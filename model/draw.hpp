@@ -20,7 +20,7 @@
 // Leaving by a generator: a host may end its generator's call by its own error, as a
 // C++ exception or as a long jump past every frame of the draw (a MEX host's
 // mexCallMATLAB does either).  So that either leaves nothing behind, ggd_draw owns no
-// memory and no object with a destructor, and is not noexcept: its working memory is
+// memory and no object with a destructor while a generator runs, and is not noexcept: its working memory is
 // the caller's (DrawMemory: a MEX gateway takes it from mxMalloc, which the host frees
 // however the call ends; a front end whose errors unwind may take it from objects of
 // its own frame), the generators are a plain function and a pointer, and the state
@@ -34,6 +34,8 @@
 namespace kolvar_model {
 
 constexpr std::size_t draw_block = 65536;
+// Elements decided before they are transformed: 16 blocks.
+constexpr std::size_t draw_span = 16 * draw_block;
 constexpr int draw_rounds = 64;
 
 // A generator of the host: fill(context, out, n) writes n values to out[0, n) (standard
@@ -45,15 +47,19 @@ struct Generator {
 };
 
 // The caller's working memory for a draw of count elements, with b = draw_width(count):
-// normal and uniform hold 2 b doubles, target b indices.
+// normal and uniform hold 2 b doubles, target b indices, sign span_width(count) doubles.
 struct DrawMemory {
     double* normal;
     double* uniform;
     std::size_t* target;
+    double* sign;
 };
 
 // Elements of the largest block of a draw of count elements: min(count, draw_block).
 inline std::size_t draw_width(std::size_t count) { return count < draw_block ? count : draw_block; }
+
+// Elements of the largest span of a draw of count elements: min(count, draw_span).
+inline std::size_t span_width(std::size_t count) { return count < draw_span ? count : draw_span; }
 
 enum class DrawStatus {
     drawn,      // every element drawn
@@ -61,8 +67,14 @@ enum class DrawStatus {
     refused,    // a generator's fill returned false: x is incomplete
 };
 
-// count draws into x for R and beta (valid, Columns of 1 or count values).
+// Draws of fewer elements run on the caller's thread alone, whatever `threads` says
+// (so that a caller need not find the thread count, which costs microseconds).
+constexpr std::size_t draw_threaded_from = 32768;
+
+// count draws into x for R and beta (valid, Columns of 1 or count values).  The
+// transforms of the accepted trials run on up to `threads` threads, between the
+// generators' calls; the draws are the same for every count.
 DrawStatus ggd_draw(Column R, Column beta, double* x, std::size_t count, Generator normal,
-                    Generator uniform, DrawMemory memory);
+                    Generator uniform, DrawMemory memory, unsigned threads = 1);
 
 }  // namespace kolvar_model

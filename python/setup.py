@@ -26,6 +26,7 @@ import subprocess
 import sys
 from pathlib import Path
 
+import numpy
 from pybind11.setup_helpers import Pybind11Extension, build_ext
 from setuptools import setup
 from setuptools.command.sdist import sdist
@@ -202,10 +203,18 @@ def refuse_fastmath(path):
         )
 
 
+# numpy's C distributions, the fills of its Generator, which the draws call without
+# Python in between: their headers and the static library numpy ships for extensions.
+NUMPY_INCLUDE = Path(numpy.get_include())
+NUMPY_RANDOM_LIB = NUMPY_INCLUDE.parent.parent / "random" / "lib"
+
 extension = Pybind11Extension(
     "kolvar._core",
     ["src/core.cpp"] + [here(s) for s in CORE_SOURCES],
-    include_dirs=[str(ROOT)],
+    include_dirs=[str(ROOT), str(NUMPY_INCLUDE)],
+    library_dirs=[str(NUMPY_RANDOM_LIB)],
+    libraries=["npyrandom"],
+    define_macros=[("NPY_NO_DEPRECATED_API", "NPY_1_7_API_VERSION")],
     depends=[here(s) for s in HEADERS + LISTS + ["VERSION"]],
     cxx_std=17,
     # -O2 as the CMake build; -frecord-gcc-switches keeps each unit's options in the

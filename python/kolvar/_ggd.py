@@ -2,6 +2,7 @@
 as a scipy.stats continuous distribution, on the C++ core's kernels."""
 
 import copy
+import functools
 import math
 import operator
 
@@ -48,11 +49,26 @@ def _generators(random_state):
     return normal, uniform
 
 
+@functools.lru_cache(maxsize=None)
+def _fills_agree():
+    """Whether the fills of numpy's C library linked into the core give the numbers of
+    this process's numpy Generator (they may not when numpy changed after the build):
+    then the core calls them directly, else it calls the Generator's methods."""
+    R, beta = np.array([0.5, 3.0]).repeat(100), np.ones(1)
+    direct, _ = _core.ggd_draw_bits(R, beta, R.size, np.random.default_rng(7).bit_generator)
+    called, _ = _core.ggd_draw(R, beta, R.size, *_generators(np.random.default_rng(7)))
+    return direct.tobytes() == called.tobytes()
+
+
 def _draw(R, beta, shape, random_state):
     """Draws of the given shape for the float64 arrays R and beta (valid, their
     broadcast within shape) from random_state's normal and uniform numbers."""
     R, beta = _columns([R, beta], shape)
-    x, drawn = _core.ggd_draw(R, beta, math.prod(shape), *_generators(random_state))
+    count = math.prod(shape)
+    if isinstance(random_state, np.random.Generator) and _fills_agree():
+        x, drawn = _core.ggd_draw_bits(R, beta, count, random_state.bit_generator)
+    else:
+        x, drawn = _core.ggd_draw(R, beta, count, *_generators(random_state))
     if not drawn:
         raise RuntimeError("kolvar.ggd.rvs: the generator gave no accepted trial in 64 "
                            "rounds; it does not draw normal and uniform numbers.")

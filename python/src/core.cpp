@@ -33,6 +33,9 @@
 #include "gateways/messages.hpp"
 #include "numerics/fp_environment.hpp"
 
+// numpy's C distributions (numpy/random/lib/libnpyrandom.a, linked by setup.py)
+#include "numpy/random/distributions.h"
+
 namespace py = pybind11;
 
 namespace {
@@ -372,6 +375,21 @@ bool fill_from_python(void* context, double* out, std::size_t n) {
     return true;
 }
 
+// The thread count of a draw of n elements (KOLVAR_THREADS, else every core).
+unsigned draw_threads(std::size_t n) {
+    return n < kolvar_model::draw_threaded_from ? 1 : kolvar_estimator::thread_count();
+}
+
+// The element count of a draw for R and beta, each of 1 or count elements.
+std::size_t draw_count(const Vector& R, const Vector& beta, py::ssize_t count) {
+    if (count < 0) throw std::length_error("kolvar._core: negative count");
+    const std::size_t n = static_cast<std::size_t>(count);
+    for (const Vector* p : {&R, &beta})
+        if (p->size() != 1 && static_cast<std::size_t>(p->size()) != n)
+            throw std::length_error("kolvar._core: parameters of neither 1 nor count elements");
+    return n;
+}
+
 // (x, drawn): count draws for R and beta (1 or count elements each, valid: the package
 // has checked them) from normal(out) and uniform(out), each filling a float64 array in
 // place.  The draw runs without the GIL and takes it for each generator's call; an
@@ -379,17 +397,15 @@ bool fill_from_python(void* context, double* out, std::size_t n) {
 // these frames free the working memory.
 py::tuple draw(const Vector& R, const Vector& beta, py::ssize_t count, py::object normal,
                py::object uniform) {
-    if (count < 0) throw std::length_error("kolvar._core: negative count");
-    const std::size_t n = static_cast<std::size_t>(count);
-    for (const Vector* p : {&R, &beta})
-        if (p->size() != 1 && static_cast<std::size_t>(p->size()) != n)
-            throw std::length_error("kolvar._core: parameters of neither 1 nor count elements");
+    const std::size_t n = draw_count(R, beta, count);
     const py::ssize_t b = static_cast<py::ssize_t>(kolvar_model::draw_width(n));
     PythonGenerator normals{std::move(normal), py::array_t<double>(2 * b)};
     PythonGenerator uniforms{std::move(uniform), py::array_t<double>(2 * b)};
     std::vector<std::size_t> target(static_cast<std::size_t>(b));
+    std::vector<double> sign(kolvar_model::span_width(n));
     const kolvar_model::DrawMemory memory{normals.memory.mutable_data(),
-                                          uniforms.memory.mutable_data(), target.data()};
+                                          uniforms.memory.mutable_data(), target.data(),
+                                          sign.data()};
     py::array_t<double> x(count);
     double* const v = x.mutable_data();
     kolvar_model::DrawStatus status;
@@ -397,7 +413,75 @@ py::tuple draw(const Vector& R, const Vector& beta, py::ssize_t count, py::objec
         const kolvar_numerics::IeeeEnvironment ieee;
         py::gil_scoped_release unlocked;
         status = kolvar_model::ggd_draw(column(R), column(beta), v, n, {fill_from_python, &normals},
-                                        {fill_from_python, &uniforms}, memory);
+                                        {fill_from_python, &uniforms}, memory, draw_threads(n));
+    }
+    return py::make_tuple(x, status == kolvar_model::DrawStatus::drawn);
+}
+
+// numpy's own fills of a BitGenerator, those behind Generator.standard_normal(out=) and
+// Generator.random(out=): called here directly, they give the numbers of those methods
+// without a call into Python for each of the draw's rounds.  Before each, the signal
+// check of the fits (Ctrl-C ends a long draw as it ends a long fit).
+struct NumpyBits {
+    bitgen_t* bits;
+    kolvar_estimator::PassCheck check;
+};
+
+bool fill_normal(void* context, double* out, std::size_t n) {
+    const auto& g = *static_cast<const NumpyBits*>(context);
+    g.check();
+    random_standard_normal_fill(g.bits, static_cast<npy_intp>(n), out);
+    return true;
+}
+
+bool fill_uniform(void* context, double* out, std::size_t n) {
+    const auto& g = *static_cast<const NumpyBits*>(context);
+    g.check();
+    random_standard_uniform_fill(g.bits, static_cast<npy_intp>(n), out);
+    return true;
+}
+
+// Holds a Python lock (threading.Lock) for its lifetime.
+class Held {
+public:
+    explicit Held(py::object lock) : lock_(std::move(lock)) { lock_.attr("acquire")(); }
+    ~Held() {
+        try {
+            lock_.attr("release")();
+        } catch (py::error_already_set&) {  // a lock this frame acquired releases
+        }
+    }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+
+private:
+    py::object lock_;
+};
+
+// draw's result from the numpy BitGenerator bit_generator (a Generator's): its state is
+// taken from its capsule and used under its lock, without the GIL, as numpy's own
+// methods do, so that the draws are those of draw with that Generator's methods.
+py::tuple draw_bits(const Vector& R, const Vector& beta, py::ssize_t count,
+                    const py::object& bit_generator) {
+    const std::size_t n = draw_count(R, beta, count);
+    auto* const bits =
+        static_cast<bitgen_t*>(bit_generator.attr("capsule").cast<py::capsule>().get_pointer());
+    const std::size_t b = kolvar_model::draw_width(n);
+    std::vector<double> normal(2 * b), uniform(2 * b), sign(kolvar_model::span_width(n));
+    std::vector<std::size_t> target(b);
+    py::array_t<double> x(count);
+    double* const v = x.mutable_data();
+    kolvar_model::DrawStatus status;
+    const Held held(bit_generator.attr("lock"));
+    {
+        const kolvar_numerics::IeeeEnvironment ieee;
+        py::gil_scoped_release unlocked;
+        SignalCheck signals;
+        NumpyBits g{bits, signals.hook()};
+        status = kolvar_model::ggd_draw(column(R), column(beta), v, n, {fill_normal, &g},
+                                        {fill_uniform, &g},
+                                        {normal.data(), uniform.data(), target.data(), sign.data()},
+                                        draw_threads(n));
     }
     return py::make_tuple(x, status == kolvar_model::DrawStatus::drawn);
 }
@@ -607,4 +691,5 @@ PYBIND11_MODULE(_core, m) {
     m.def("ggd_entropy", &of_law<kolvar_model::ggd_entropy>, pR, pb);
     m.def("ggd_moment", &moment, py::arg("k"), pR, pb);
     m.def("ggd_draw", &draw, pR, pb, py::arg("count"), py::arg("normal"), py::arg("uniform"));
+    m.def("ggd_draw_bits", &draw_bits, pR, pb, py::arg("count"), py::arg("bit_generator"));
 }

@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstring>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -46,11 +48,13 @@ struct Stub {
 struct Memory {
     std::vector<double> normal, uniform;
     std::vector<std::size_t> target;
+    std::vector<double> sign;
     explicit Memory(std::size_t count)
         : normal(2 * kolvar_model::draw_width(count)),
           uniform(2 * kolvar_model::draw_width(count)),
-          target(kolvar_model::draw_width(count)) {}
-    DrawMemory view() { return {normal.data(), uniform.data(), target.data()}; }
+          target(kolvar_model::draw_width(count)),
+          sign(kolvar_model::span_width(count)) {}
+    DrawMemory view() { return {normal.data(), uniform.data(), target.data(), sign.data()}; }
 };
 
 DrawStatus draw(std::vector<double> R, double beta, std::vector<double>& x, Stub& n, Stub& u) {
@@ -115,6 +119,44 @@ TEST(Draw, NothingToDrawCallsNoGenerator) {
     Stub n{"normal", 0.5, &log}, u{"uniform", 0.1, &log};
     EXPECT_EQ(draw({1}, 1, x, n, u), DrawStatus::drawn);
     EXPECT_TRUE(log.empty());
+}
+
+// A seeded stream of standard normal or uniform numbers (std::mt19937_64).
+struct Stream {
+    std::mt19937_64 bits;
+    bool normal;
+    static bool fill(void* context, double* out, std::size_t n) {
+        Stream& s = *static_cast<Stream*>(context);
+        std::normal_distribution<double> z;
+        std::uniform_real_distribution<double> v;
+        for (std::size_t i = 0; i < n; ++i) out[i] = s.normal ? z(s.bits) : v(s.bits);
+        return true;
+    }
+};
+
+// Each element's transform is its own: every thread count gives the same bits, over
+// more than one span, with an exponent per element on both sides of 1.
+TEST(Draw, TheSameDrawsForEveryThreadCount) {
+    const std::size_t count = kolvar_model::draw_span + kolvar_model::draw_block / 2 + 7;
+    std::vector<double> R(count);
+    for (std::size_t i = 0; i < count; ++i) R[i] = 0.3 + static_cast<double>(i % 7) * 0.5;
+    const double beta = 1.7;
+    std::vector<double> first;
+    for (unsigned threads : {1u, 2u, 3u, 8u}) {
+        Stream n{std::mt19937_64(5), true}, u{std::mt19937_64(6), false};
+        std::vector<double> x(count);
+        Memory m(count);
+        ASSERT_EQ(kolvar_model::ggd_draw({R.data(), count}, {&beta, 1}, x.data(), count,
+                                         {Stream::fill, &n}, {Stream::fill, &u}, m.view(),
+                                         threads),
+                  DrawStatus::drawn);
+        if (first.empty()) {
+            first = x;
+        } else {
+            EXPECT_EQ(0, std::memcmp(x.data(), first.data(), count * sizeof(double)))
+                << threads << " threads";
+        }
+    }
 }
 
 }  // namespace

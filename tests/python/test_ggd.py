@@ -19,6 +19,7 @@ with warnings.catch_warnings():  # scipy's test modules mark tests with marks of
     from scipy.stats.tests import test_continuous_basic as sb
 
 import kolvar
+from kolvar import _core
 
 ggd = kolvar.ggd
 ROOT = Path(__file__).resolve().parents[2]
@@ -334,6 +335,19 @@ def test_a_seed_reproduces_the_draws():
     first = d.rvs(size=10)
     d.random_state = 8
     assert np.array_equal(first, d.rvs(size=10))
+
+
+def test_numpys_fills_give_the_generators_numbers():
+    # the core calls numpy's C fills itself: the draws and the generator's state after
+    # them are those of the same draw through the Generator's methods, over two spans
+    R = np.array([0.4, 1.0, 2.5]).repeat(400000)
+    direct_rng, called_rng = np.random.default_rng(3), np.random.default_rng(3)
+    direct, _ = _core.ggd_draw_bits(R, np.ones(1), R.size, direct_rng.bit_generator)
+    called, _ = _core.ggd_draw(R, np.ones(1), R.size,
+                               lambda out: called_rng.standard_normal(out=out),
+                               lambda out: called_rng.random(out=out))
+    assert direct.tobytes() == called.tobytes()
+    assert direct_rng.random() == called_rng.random()
 
 
 def test_draws_take_shapes_and_arrays_of_parameters():
