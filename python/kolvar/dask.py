@@ -219,12 +219,14 @@ def fit(array, weights=None, *, censored=None, resolution=None, alpha=0.05, bits
     fit of exact values.  The number of bins is at most 2^bits per sign and octave
     of the data.  Values of at most `bits` significant bits (integers below 2^16
     at the default) stay exact.  Against kolvar.fit in memory, at the default 16
-    bits, over R from 0.1 to 19 and 10^3 to 10^6 samples at scales 1e-5 to 1e8,
-    the relative difference of R was at most 3e-9 (1e-11 typical), of beta at most
-    4e-7 (beta = scale^-R magnifies that of the scale R times), of the bounds and
-    nll alike, the status the same; at 12 bits 1e-6 for R.  The fit of exact values
-    in memory stops its root finder at a relative tolerance of 1e-12, and the
-    statistical error of R is some 1/sqrt(n).
+    bits, over R from 0.1 to 19 and 10^3 to 10^6 samples at scales 1e-5 to 1e8
+    (bench/dask_fit.py exact), the relative difference of R was at most 2.9e-9
+    (1e-11 typical), of beta and of the bounds at most 4.1e-7 (beta = scale^-R
+    magnifies that of the scale R times), of nll 8.9e-11, the status the same; at
+    12 bits 1.2e-6 for R, at 20 bits 1.1e-11 (docs/dask.md has the table).  The
+    tests hold the default to 1e-8 for R and 1e-6 for the rest.  The fit of exact
+    values in memory stops its root finder at a relative tolerance of 1e-12, and
+    the statistical error of R is some 1/sqrt(n).
 
     Examples
     --------
