@@ -29,7 +29,7 @@ except ImportError as e:
 
 from . import _batch, _checks, _core, _fit
 
-# Tallies merged in one task of the tree reduction: as dask.array's reductions.
+# Tallies merged in one task of the tree reduction: k chunks take ceil(log8 k) rounds.
 _SPLIT_EVERY = 8
 
 
@@ -70,8 +70,9 @@ def _tally(parts):
     weights, as one part.  A part is (x, weights, marks, offsets): float64 vectors of
     one length, weights None for every one 1, marks None for none censored, offsets
     None (values as they are) or the weighted offsets of each value from x, which are
-    summed with the weights.  The pairs come sorted by value, with their summed
-    weights always given, marks None where no part has any.  A weight that is
+    summed with the weights.  The pairs come sorted by value (those of refused
+    weights after them), their summed weights always given, marks None where no
+    part has any.  A weight that is
     negative, NaN or infinite is not summed: its observation stays as it is, for
     the fit to refuse (the sum of -1 and 2 would hide it); a weight 0 is summed, so
     that observations all of weight 0 stay so.
