@@ -11,7 +11,7 @@ tests=(googletest libgtest-dev libbenchmark-dev ninja-build
        clang libclang-rt-14-dev
        python3-dev python3-venv python3-pip python3-setuptools python3-wheel python3-build
        python3-pybind11 python3-numpy python3-pytest python3-scipy python3-mpmath
-       python3-matplotlib)
+       python3-matplotlib python3-dask python3-distributed)
 case "${1:-}" in
   demo) packages=("${demo[@]}") ;;
   "") packages=("${demo[@]}" "${tests[@]}") ;;

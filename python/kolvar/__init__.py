@@ -21,6 +21,8 @@ nll(params, x, ...)     negative log-likelihood and covariance at (R, beta)
 scipy_params(R, beta)   the fit as scipy.stats.gennorm's (shape, loc, scale)
 ggd                     the distribution in (R, beta), a scipy.stats distribution:
                         ggd(R, beta).pdf(x), .cdf, .ppf, .rvs, ... (needs scipy)
+dask.fit, dask.fit_many the fits of chunked dask.arrays and of Dask collections on a
+                        cluster (needs Dask; import kolvar.dask)
 
 Fits release the GIL, so fits in several threads run side by side.  Every message
 of a refused argument begins with the function's name: kolvar's and wkolvar's are
@@ -54,6 +56,10 @@ def __getattr__(name):
         except ImportError as e:
             raise ImportError(f"kolvar.{name} needs scipy (Debian python3-scipy): {e}") from e
         return getattr(_ggd, name)
+    if name == "dask":  # kolvar.dask imports Dask: on first use, as import kolvar.dask does
+        from importlib import import_module
+
+        return import_module(".dask", __name__)
     raise AttributeError(f"module {__name__!r} has no attribute {name!r}")
 
 

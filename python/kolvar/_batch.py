@@ -8,7 +8,7 @@ import warnings
 import numpy as np
 
 from . import _checks, _core
-from ._fit import FitResult, _WARNINGS, _frozen, _observations, _refuser, _scale
+from ._fit import FitResult, _WARNINGS, _frozen, _observations, _refuser, _scale, _unpickled
 
 # How a fit ended, by the core's codes, and the status of a set refused with
 # errors="nan".
@@ -48,6 +48,9 @@ class BatchFitResult:
 
     def __setattr__(self, name, value):
         raise AttributeError(f"BatchFitResult is read-only: cannot set {name}")
+
+    def __setstate__(self, state):
+        _unpickled(self, state)
 
     def __len__(self):
         return int(np.prod(self.shape, dtype=np.int64))
@@ -222,6 +225,49 @@ def fit_axis(x, weights, censored, resolution, alpha, axis, threads, errors):
     return _results("fit", reply, other, a, errors, place, 4)
 
 
+class Unconverted(Exception):
+    """Data set index of a list did not convert: error, the exception of its
+    arguments, which named(i) gives with the set named as data set i."""
+
+    def __init__(self, index, error):
+        super().__init__(index, error)
+        self.index, self.error = index, error
+
+    def named(self, i):
+        head, _, rest = str(self.error).partition(": ")
+        return type(self.error)(f"{head}: data set {i}: {rest}")
+
+
+def fit_list(function, sets, ws, cs, resolution, a, n):
+    """The core's reply for the data sets sets with the weights ws and marks cs
+    (one entry each, None where absent), on n threads, and place(i, refusal), the
+    detail of the refusal of set i (None: of the call).  Raises Unconverted for the
+    first set whose arguments do not convert."""
+    converted, kept = [], []
+    for i, (x, w, c) in enumerate(zip(sets, ws, cs)):
+        try:
+            args, given = _observations(function, x, w, c, resolution)
+        except (TypeError, ValueError) as e:
+            raise Unconverted(i, e) from e
+        converted.append(tuple(args[:6]))
+        kept.append(given)
+    delta = kept[0]["resolution"] if kept else None
+
+    def place(i, refusal):
+        _, name, text, index = refusal
+        given = kept[i] if i is not None else {"alpha": a, "resolution": delta}
+        if i is None:
+            return f"{text} ({name} = {given[name]!r})"
+        if index is not None:
+            arr = given[name]
+            return f"{text} ({_checks.element(index, name, arr.reshape(-1), arr.shape)})"
+        if name in ("weights", "censored") and given[name].shape != given["x"].shape:
+            return f"{text} ({name} of shape {given[name].shape}, x of shape {given['x'].shape})"
+        return text
+
+    return _memory(function, lambda: _core.fit_list(converted, delta, a, n)), place
+
+
 def fit_many(arrays, weights=None, *, censored=None, resolution=None, alpha=0.05, threads=None,
              errors="raise"):
     """Maximum-likelihood fits of the exponential-power density to each of a
@@ -280,30 +326,10 @@ def fit_many(arrays, weights=None, *, censored=None, resolution=None, alpha=0.05
         return values
 
     ws, cs = per_set(weights, "weights"), per_set(censored, "censored")
-    converted, kept = [], []
-    for i, (x, w, c) in enumerate(zip(sets, ws, cs)):
-        try:
-            args, given = _observations("fit_many", x, w, c, resolution)
-        except (TypeError, ValueError) as e:
-            head, _, rest = str(e).partition(": ")
-            raise type(e)(f"{head}: data set {i}: {rest}") from e
-        converted.append(tuple(args[:6]))
-        kept.append(given)
-    delta = kept[0]["resolution"] if kept else None
-
-    def place(i, refusal):
-        _, name, text, index = refusal
-        given = kept[i] if i is not None else {"alpha": a, "resolution": delta}
-        if i is None:
-            return f"{text} ({name} = {given[name]!r})"
-        if index is not None:
-            arr = given[name]
-            return f"{text} ({_checks.element(index, name, arr.reshape(-1), arr.shape)})"
-        if name in ("weights", "censored") and given[name].shape != given["x"].shape:
-            return f"{text} ({name} of shape {given[name].shape}, x of shape {given['x'].shape})"
-        return text
-
-    reply = _memory("fit_many", lambda: _core.fit_list(converted, delta, a, n))
+    try:
+        reply, place = fit_list("fit_many", sets, ws, cs, resolution, a, n)
+    except Unconverted as u:
+        raise u.named(u.index) from u.error
     return _results("fit_many", reply, (len(sets),), a, errors, place, 3)
 
 

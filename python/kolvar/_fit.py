@@ -182,6 +182,9 @@ class FitResult:
     def __delattr__(self, name):
         raise AttributeError(f"FitResult is read-only: cannot delete {name}")
 
+    def __setstate__(self, state):
+        _unpickled(self, state)
+
     @functools.cached_property
     def dist(self):
         from ._ggd import ggd
@@ -230,6 +233,15 @@ class FitResult:
 def _frozen(a):
     a.setflags(write=False)
     return a
+
+
+def _unpickled(self, state):
+    """__setstate__ of the read-only results: the fields as pickled, their arrays
+    read-only again (pickle keeps an array's numbers, not its flags)."""
+    for value in state.values():
+        if isinstance(value, np.ndarray):
+            _frozen(value)
+    self.__dict__.update(state)
 
 
 def fit(x, weights=None, *, censored=None, resolution=None, alpha=0.05, axis=None, threads=None,
