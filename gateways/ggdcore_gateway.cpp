@@ -16,6 +16,7 @@
 //   y = ggdcore(11, a, b, R, beta)                     P(a < X <= b)
 //   [phat, pci, counts, verdict] = ggdcore(12, x, censoring, freq, delta, alpha)
 //                                                      op 6 on each column of x, in parallel
+//   d = ggdcore(18, R1, beta1, R2, beta2)              KL divergence of law 1 from law 2
 // Ops 5 and 6 hand their arguments to the core's checked entry points
 // (model/checks.hpp), which decide every rule of the values: verdict = [rule index]
 // (op 6: [rule index warning]), rule 0 where the call is taken, index the offending
@@ -23,7 +24,7 @@
 // comes back as rows of character codes.
 // The .m callers have checked the types and converted the values; this gateway checks
 // the types and sizes, so that no array is ever read past its end, every check before
-// any result is created.  Ops 1-4, 8 and 11 take each argument with one element or n, the
+// any result is created.  Ops 1-4, 8, 11 and 18 take each argument with one element or n, the
 // non-scalar ones with the same n, and shape the result like the first non-scalar
 // argument.  Op 7 runs the core's draw (model/draw.hpp) on the host's own randn and
 // rand, which it calls (so that their state reproduces the draws), for R and beta of
@@ -50,6 +51,7 @@
 #include "model/batch.hpp"
 #include "model/checks.hpp"
 #include "model/distribution.hpp"
+#include "model/divergence.hpp"
 #include "model/draw.hpp"
 #include "model/likelihood.hpp"
 #include "gateways/gateway.hpp"
@@ -104,14 +106,19 @@ enum Op {
     OP_SIZES,
     OP_PROB,
     OP_COLUMNS,
+    OP_KL = 18,
     OP_COUNT
 };
 enum { IN_OP };
 
 // Fewest and most arguments (the op included) and most results of each op.
-constexpr int op_least_inputs[OP_COUNT] = {1, 4, 4, 4, 4, 6, 6, 5, 3, 4, 2, 5, 6};
-constexpr int op_most_inputs[OP_COUNT] = {1, 4, 4, 4, 4, 6, 6, 5, 3, 4, 5, 5, 6};
-constexpr int op_outputs[OP_COUNT] = {1, 1, 1, 1, 1, 3, 7, 2, 1, 3, 1, 1, 4};
+// Codes without an op have 0 results and are refused.
+constexpr int op_least_inputs[OP_COUNT] = {1, 4, 4, 4, 4, 6, 6, 5, 3, 4, 2, 5, 6,
+                                           0, 0, 0, 0, 0, 5};
+constexpr int op_most_inputs[OP_COUNT] = {1, 4, 4, 4, 4, 6, 6, 5, 3, 4, 5, 5, 6,
+                                          0, 0, 0, 0, 0, 5};
+constexpr int op_outputs[OP_COUNT] = {1, 1, 1, 1, 1, 3, 7, 2, 1, 3, 1, 1, 4,
+                                      0, 0, 0, 0, 0, 1};
 
 // Elements of an array, or -1 when rows * cols does not fit the element counts
 // (std::size_t) of the kernels.
@@ -129,7 +136,7 @@ Op read_op(const mxArray* a) {
     double v = 0;
     if (!read_scalar(a, v)) return OP_COUNT;
     for (int op = 0; op < OP_COUNT; ++op)
-        if (v == op) return static_cast<Op>(op);
+        if (v == op && op_outputs[op] > 0) return static_cast<Op>(op);
     return OP_COUNT;
 }
 
@@ -147,7 +154,8 @@ const char* constants(mxArray* plhs[]) {
 }
 
 // y = ggdcore(op, x, R, beta) for ops 1-4, v = ggdcore(8, R, beta),
-// y = ggdcore(11, a, b, R, beta): the nrhs - 1 arguments after the op.
+// y = ggdcore(11, a, b, R, beta), d = ggdcore(18, R1, beta1, R2, beta2): the nrhs - 1
+// arguments after the op.
 const char* elementwise(Op op, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     enum { IN_FIRST = 1 };
     Column args[4] = {};
@@ -183,6 +191,7 @@ const char* elementwise(Op op, mxArray* plhs[], int nrhs, const mxArray* prhs[])
         case OP_PROB:
             kolvar_model::ggd_prob(args[0], args[1], args[2], args[3], out, count);
             break;
+        case OP_KL: kolvar_model::ggd_kl(args[0], args[1], args[2], args[3], out, count); break;
         default: kolvar_model::ggd_var(args[0], args[1], out, count); break;
     }
     return nullptr;

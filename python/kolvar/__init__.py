@@ -19,6 +19,7 @@ fit_many(arrays, ...)   one fit per array of a sequence, on all cores
 kolvar(x, axis=0)       the plain fit of each slice, likewise (wkolvar too)
 nll(params, x, ...)     negative log-likelihood and covariance at (R, beta)
 scipy_params(R, beta)   the fit as scipy.stats.gennorm's (shape, loc, scale)
+kl_divergence(p, q)     the Kullback-Leibler divergence of two kolvar.ggd laws
 ggd                     the distribution in (R, beta), a scipy.stats distribution:
                         ggd(R, beta).pdf(x), .cdf, .ppf, .rvs, ... (needs scipy)
 
@@ -34,10 +35,11 @@ from ._drivers import default_tolerance, kolvar, wkolvar
 from ._fit import (CapWarning, FineGridWarning, FitResult, HigherElsewhereWarning, ZerosWarning,
                    fit, nll, scipy_params)
 from ._batch import BatchFitResult, fit_many
+from ._divergence import kl_divergence
 
 __all__ = ["kolvar", "wkolvar", "fit", "nll", "scipy_params", "FitResult", "BatchFitResult",
            "fit_many", "ZerosWarning", "CapWarning", "FineGridWarning", "HigherElsewhereWarning",
-           "default_tolerance", "ggd"]
+           "default_tolerance", "ggd", "kl_divergence"]
 
 # Shown as kolvar.ZerosWarning and so on, where they are public.
 for _public in (FitResult, BatchFitResult, ZerosWarning, CapWarning, FineGridWarning,

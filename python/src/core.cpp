@@ -29,6 +29,7 @@
 #include "model/batch.hpp"
 #include "model/checks.hpp"
 #include "model/distribution.hpp"
+#include "model/divergence.hpp"
 #include "model/draw.hpp"
 #include "gateways/messages.hpp"
 #include "numerics/fp_environment.hpp"
@@ -352,6 +353,14 @@ py::array_t<double> interval_mass(const Vector& a, const Vector& b, const Vector
     });
 }
 
+// KL(p || q) for p = (Rp, bp), q = (Rq, bq).
+py::array_t<double> divergence(const Vector& Rp, const Vector& bp, const Vector& Rq,
+                               const Vector& bq) {
+    return values(common_size({&Rp, &bp, &Rq, &bq}), [&](double* out, std::size_t n) {
+        kolvar_model::ggd_kl(column(Rp), column(bp), column(Rq), column(bq), out, n);
+    });
+}
+
 py::array_t<double> moment(int k, const Vector& R, const Vector& beta) {
     return values(common_size({&R, &beta}), [&](double* out, std::size_t n) {
         kolvar_model::ggd_moment(k, column(R), column(beta), out, n);
@@ -605,6 +614,8 @@ PYBIND11_MODULE(_core, m) {
     m.def("ggd_var", &of_law<kolvar_model::ggd_var>, pR, pb);
     m.def("ggd_kurtosis", &of_law<kolvar_model::ggd_kurtosis>, pR, pb);
     m.def("ggd_entropy", &of_law<kolvar_model::ggd_entropy>, pR, pb);
+    m.def("ggd_kl", &divergence, py::arg("Rp").noconvert(), py::arg("bp").noconvert(),
+          py::arg("Rq").noconvert(), py::arg("bq").noconvert());
     m.def("ggd_moment", &moment, py::arg("k"), pR, pb);
     m.def("ggd_draw", &draw, pR, pb, py::arg("count"), py::arg("normal"), py::arg("uniform"));
 }
