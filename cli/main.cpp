@@ -344,6 +344,8 @@ Block fit_input(const Options& o, const std::string& path, unsigned passes_threa
     }
     if (report.warning != kolvar_model::Warning::none)
         b.warning = kolvar_model::warning_text(report.warning, report.estimate);
+    if (report.off_grid.count > 0)
+        b.warning += (b.warning.empty() ? "" : "; ") + kolvar_model::off_grid_text(report.off_grid);
     return b;
 }
 

@@ -304,7 +304,9 @@ const char* likelihood(int nlhs, mxArray* plhs[], const mxArray* prhs[]) {
 }
 
 // [phat, pci, status, nlogL, avar, counts, verdict] = ggdcore(6, x, censoring, freq,
-// delta, alpha), counts = [zeros censored cells data_step higher_R]
+// delta, alpha), counts = [zeros censored cells data_step higher_R], verdict = [rule
+// index warning grid_warning off_count off_example]: the grid check's warning code
+// (0: none), the count of observations off the grid and the first of them
 const char* fit(int nlhs, mxArray* plhs[], const mxArray* prhs[]) {
     enum { IN_X = 1, IN_ALPHA = 5 };
     enum { OUT_PHAT, OUT_PCI, OUT_STATUS, OUT_NLOGL, OUT_AVAR, OUT_COUNTS, OUT_VERDICT };
@@ -329,7 +331,9 @@ const char* fit(int nlhs, mxArray* plhs[], const mxArray* prhs[]) {
         plhs[OUT_COUNTS] = create_row({e.zeros, e.censored, e.cells, e.data_step, e.higher_R});
     if (nlhs > OUT_VERDICT)
         plhs[OUT_VERDICT] = create_row(
-            {rule_code(r.verdict), element_code(r.verdict), static_cast<double>(r.warning)});
+            {rule_code(r.verdict), element_code(r.verdict), static_cast<double>(r.warning),
+             r.off_grid.count > 0 ? static_cast<double>(kolvar_model::Warning::off_grid) : 0,
+             r.off_grid.count, r.off_grid.example});
     return nullptr;
 }
 
@@ -344,7 +348,7 @@ mxArray* create_text(const std::string& text) {
 
 // [mnemonic, text, slot] = ggdcore(9, kind, code, facts): the words of refusal rule
 // code (kind 0) or of warning code (kind 1), filled in with facts = [R zeros] or
-// [R zeros data_step higher_R] for a warning.
+// [R zeros data_step higher_R] for a warning, [off_count delta off_example] for offGrid.
 const char* words(int nlhs, mxArray* plhs[], const mxArray* prhs[]) {
     enum { IN_KIND = 1, IN_CODE, IN_FACTS };
     enum { OUT_MNEMONIC, OUT_TEXT, OUT_SLOT };
@@ -361,6 +365,13 @@ const char* words(int nlhs, mxArray* plhs[], const mxArray* prhs[]) {
         plhs[OUT_MNEMONIC] = create_text(w.mnemonic);
         if (nlhs > OUT_TEXT) plhs[OUT_TEXT] = create_text(w.text);
         if (nlhs > OUT_SLOT) plhs[OUT_SLOT] = create_scalar(static_cast<double>(w.slot));
+        return nullptr;
+    }
+    if (kind == 1 && code == static_cast<int>(kolvar_model::Warning::off_grid) && known == 3) {
+        plhs[OUT_MNEMONIC] = create_text(kolvar_model::warning_rows[static_cast<int>(code)].mnemonic);
+        if (nlhs > OUT_TEXT)
+            plhs[OUT_TEXT] = create_text(kolvar_model::off_grid_text({facts[0], facts[2], facts[1]}));
+        if (nlhs > OUT_SLOT) plhs[OUT_SLOT] = create_scalar(0);
         return nullptr;
     }
     if (kind == 1 && code >= 0 && code < warnings && code == std::floor(code) &&

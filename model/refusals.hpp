@@ -77,7 +77,9 @@ static_assert(sizeof refusal_words / sizeof refusal_words[0] == static_cast<int>
 // The warning of a fit that still returns, one row per FitStatus that warns.  Texts
 // are printf formats of the facts that warning_text (model/checks.hpp) fills in, in
 // the order its row names.
-enum class Warning { none = 0, cap, zeros, nothing, fine_grid, higher_elsewhere, count };
+// off_grid warns of the data, not of how the fit ended (model/grid.hpp): its row's
+// status is interior, which warns of nothing else.
+enum class Warning { none = 0, cap, zeros, nothing, fine_grid, higher_elsewhere, off_grid, count };
 
 struct WarningRow {
     FitStatus status;
@@ -111,6 +113,12 @@ constexpr WarningRow warning_rows[] = {
      "rising), but the likelihood is higher at R = %g, within the search range up to "
      "%g: the data may be a mixture, or clipped or quantized data whose marks or grid "
      "step are missing"},
+    // the count of values off the grid, its step, the first of them
+    {FitStatus::interior, "offGrid",
+     "%.10g observations are not whole multiples of the resolution %.10g (the first: %.10g), "
+     "so cells of that step centred on them do not tile the line: give the step of the "
+     "data's grid as the resolution (k * delta, the cell of 0 centred on 0), or none for "
+     "exact values"},
 };
 static_assert(sizeof warning_rows / sizeof warning_rows[0] == static_cast<int>(Warning::count),
               "one row per warning");

@@ -32,18 +32,19 @@ those of the modules, the others begin "kolvar.fit:", "kolvar.nll:",
 from importlib import metadata as _metadata
 
 from ._drivers import default_tolerance, kolvar, wkolvar
-from ._fit import (CapWarning, FineGridWarning, FitResult, HigherElsewhereWarning, ZerosWarning,
-                   fit, nll, scipy_params)
+from ._fit import (CapWarning, FineGridWarning, FitResult, HigherElsewhereWarning,
+                   OffGridWarning, ZerosWarning, fit, nll, scipy_params)
 from ._batch import BatchFitResult, fit_many
 from ._divergence import kl_divergence
 
 __all__ = ["kolvar", "wkolvar", "fit", "nll", "scipy_params", "FitResult", "BatchFitResult",
            "fit_many", "ZerosWarning", "CapWarning", "FineGridWarning", "HigherElsewhereWarning",
+           "OffGridWarning",
            "default_tolerance", "ggd", "kl_divergence"]
 
 # Shown as kolvar.ZerosWarning and so on, where they are public.
 for _public in (FitResult, BatchFitResult, ZerosWarning, CapWarning, FineGridWarning,
-                HigherElsewhereWarning):
+                HigherElsewhereWarning, OffGridWarning):
     _public.__module__ = __name__
 del _public
 

@@ -218,8 +218,8 @@ py::tuple likelihood(const Vector& x, const py::tuple& x_shape, const Optional& 
     return py::make_tuple(refusal(r.verdict), r.likelihood.nll, matrix(r.likelihood.avar));
 }
 
-// (refusal, R, beta, nll, avar, ci, count, status name, warning) with warning None
-// or (mnemonic, text).
+// (refusal, R, beta, nll, avar, ci, count, status name, warning, off_grid) with
+// warning and off_grid (the grid check's) None or (mnemonic, text).
 py::tuple fit(const Vector& x, const py::tuple& x_shape, const Optional& freq,
               const py::tuple& freq_shape, const Optional& censored, const py::tuple& censored_shape,
               std::optional<double> resolution, double alpha) {
@@ -240,8 +240,13 @@ py::tuple fit(const Vector& x, const py::tuple& x_shape, const Optional& freq,
     if (r.warning != kolvar_model::Warning::none)
         warning = py::make_tuple(kolvar_model::warning_rows[static_cast<int>(r.warning)].mnemonic,
                                  kolvar_model::warning_text(r.warning, e));
+    py::object off_grid = py::none();
+    if (r.off_grid.count > 0)
+        off_grid = py::make_tuple(
+            kolvar_model::warning_rows[static_cast<int>(kolvar_model::Warning::off_grid)].mnemonic,
+            kolvar_model::off_grid_text(r.off_grid));
     return py::make_tuple(refusal(r.verdict), e.R, e.beta, e.nll, matrix(e.avar), matrix(e.ci),
-                          e.count, status_name(e.status), warning);
+                          e.count, status_name(e.status), warning, off_grid);
 }
 
 // The refusal of the weights g of the plain weighted fit, or None.

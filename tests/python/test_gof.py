@@ -43,3 +43,18 @@ def test_kl_refusals():
         kolvar.kl_divergence(kolvar.ggd(1, 1), (1, 1))
     with pytest.raises(ValueError, match="kolvar.kl_divergence: p has loc"):
         kolvar.kl_divergence(kolvar.ggd(1, 1, loc=2.0), kolvar.ggd(1, 1))
+
+
+def test_off_grid_warning():
+    rng = np.random.default_rng(5)
+    odd = 2 * np.round(rng.normal(0, 3, 300)) + 1
+    with pytest.warns(kolvar.OffGridWarning, match=r"kolvar.fit: 300 observations are not "
+                      r"whole multiples of the resolution 2 \(the first: "):
+        kolvar.fit(odd, resolution=2)
+    # on the grid, for steps that are doubles and one that is not
+    import warnings
+    with warnings.catch_warnings():
+        warnings.simplefilter("error", kolvar.OffGridWarning)
+        for d in (1.0, 0.1, 0.25, 3.0):
+            kolvar.fit(np.round(rng.laplace(0, 20 * d, 500) / d) * d, resolution=d)
+        kolvar.fit(rng.normal(size=100))  # no resolution: nothing checked
