@@ -28,6 +28,10 @@ enum class Rule {
     alpha_value,       // alpha not in (0, 1)
     nothing_to_fit,    // no observation tells anything of R and beta
     size_mismatch,     // non-scalar arguments of a distribution function of different sizes
+    gof_statistic,     // goodness of fit: an EDF statistic of cells or censored data
+    gof_freq,          // goodness of fit: frequencies not whole, or their sum too large
+    gof_clipping,      // goodness of fit: censored values of a side at several levels, or 0
+    resamples_value,   // goodness of fit: more resamples than max_resamples
     count
 };
 
@@ -70,6 +74,16 @@ constexpr Words refusal_words[] = {
     {"NothingToFit", Slot::none, nothing_text},
     {"SizeMismatch", Slot::arguments,
      "the non-scalar arguments must have one size (a scalar stands for every element)"},
+    {"BadStatistic", Slot::none,
+     "the Kolmogorov-Smirnov, Anderson-Darling and Cramer-von Mises statistics take exact "
+     "values without censoring; for cells (a resolution) or censored data take chi2"},
+    {"BadFreq", Slot::weights,
+     "for goodness of fit the frequencies are counts: whole numbers summing to at most "
+     "2147483647, the size of each resample"},
+    {"BadCensoring", Slot::marks,
+     "for goodness of fit censoring is clipping: every censored value of a side at one "
+     "level, away from 0"},
+    {"BadResamples", Slot::none, "the number of resamples must be a whole number from 0 to 1000000"},
 };
 static_assert(sizeof refusal_words / sizeof refusal_words[0] == static_cast<int>(Rule::count),
               "one row of words per rule");
