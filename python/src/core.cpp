@@ -30,6 +30,7 @@
 #include "model/checks.hpp"
 #include "model/distribution.hpp"
 #include "model/divergence.hpp"
+#include "model/goodness.hpp"
 #include "model/draw.hpp"
 #include "gateways/messages.hpp"
 #include "numerics/fp_environment.hpp"
@@ -247,6 +248,38 @@ py::tuple fit(const Vector& x, const py::tuple& x_shape, const Optional& freq,
             kolvar_model::off_grid_text(r.off_grid));
     return py::make_tuple(refusal(r.verdict), e.R, e.beta, e.nll, matrix(e.avar), matrix(e.ci),
                           e.count, status_name(e.status), warning, off_grid);
+}
+
+unsigned requested_threads(py::ssize_t threads);
+
+// (refusal, statistic, pvalue, null, bins, df, chi2_pvalue) of the goodness of fit,
+// statistic the code of kolvar_model::GofStatistic; the replicates on threads threads
+// (0: KOLVAR_THREADS, else every core), Ctrl-C between them.
+py::tuple goodness(const Vector& x, const py::tuple& x_shape, const Optional& freq,
+                   const py::tuple& freq_shape, const Optional& censored,
+                   const py::tuple& censored_shape, std::optional<double> resolution,
+                   double alpha, int statistic, std::size_t resamples, std::uint64_t seed,
+                   py::ssize_t threads) {
+    if (statistic < 0 || statistic >= static_cast<int>(kolvar_model::GofStatistic::count))
+        throw std::invalid_argument("kolvar._core: no such statistic");
+    const Given given(x, x_shape, freq, freq_shape, censored, censored_shape, resolution);
+    kolvar_model::GofOptions o;
+    o.statistic = static_cast<kolvar_model::GofStatistic>(statistic);
+    o.resamples = resamples;
+    o.seed = seed;
+    o.threads = requested_threads(threads);
+    o.alpha = alpha;
+    kolvar_model::GofReport r;
+    {
+        py::gil_scoped_release unlocked;
+        const kolvar_numerics::IeeeEnvironment ieee;
+        SignalCheck signals;
+        r = kolvar_model::checked_gof(given.a, o, signals.hook());
+    }
+    py::array_t<double> null(static_cast<py::ssize_t>(r.null.size()));
+    std::copy(r.null.begin(), r.null.end(), null.mutable_data());
+    return py::make_tuple(refusal(r.verdict), r.statistic, r.pvalue, null, r.bins, r.df,
+                          r.chi2_pvalue);
 }
 
 // The refusal of the weights g of the plain weighted fit, or None.
@@ -585,6 +618,14 @@ PYBIND11_MODULE(_core, m) {
     m.def("fit", &fit, py::arg("x").noconvert(), py::arg("x_shape"), py::arg("freq").noconvert(),
           py::arg("freq_shape"), py::arg("censored").noconvert(), py::arg("censored_shape"),
           py::arg("resolution"), py::arg("alpha"));
+    m.def("gof", &goodness, py::arg("x").noconvert(), py::arg("x_shape"),
+          py::arg("freq").noconvert(), py::arg("freq_shape"), py::arg("censored").noconvert(),
+          py::arg("censored_shape"), py::arg("resolution"), py::arg("alpha"),
+          py::arg("statistic"), py::arg("resamples"), py::arg("seed"), py::arg("threads"));
+    m.attr("gof_statistics") = py::make_tuple(
+        kolvar_model::gof_statistic_names[0], kolvar_model::gof_statistic_names[1],
+        kolvar_model::gof_statistic_names[2], kolvar_model::gof_statistic_names[3]);
+    m.attr("max_resamples") = kolvar_model::max_resamples;
     m.def("weights_refusal", &weights_refusal, py::arg("g").noconvert());
     m.def("count_refusal", &count_refusal, py::arg("n"));
     m.def("fit_rows", &fit_rows, py::arg("x").noconvert(), py::arg("x_shape"),

@@ -58,3 +58,57 @@ def test_off_grid_warning():
         for d in (1.0, 0.1, 0.25, 3.0):
             kolvar.fit(np.round(rng.laplace(0, 20 * d, 500) / d) * d, resolution=d)
         kolvar.fit(rng.normal(size=100))  # no resolution: nothing checked
+
+
+def test_goodness_of_fit_exact_and_reproducible():
+    x = kolvar.ggd(1.2, 2.0).rvs(size=300, random_state=3)
+    res = kolvar.goodness_of_fit(x, n_resamples=99, random_state=11, threads=1)
+    assert res.statistic_name == "ad" and 0 < res.pvalue <= 1
+    assert res.null_distribution.shape == (99,)
+    assert (res.fit_result.R, res.fit_result.beta) == (kolvar.fit(x).R, kolvar.fit(x).beta)
+    # p = (1 + #{T* >= T}) / (B + 1), the same on 3 threads for the seed
+    assert res.pvalue == (1 + np.sum(res.null_distribution >= res.statistic)) / 100
+    again = kolvar.goodness_of_fit(x, n_resamples=99, random_state=11, threads=3)
+    assert np.array_equal(again.null_distribution, res.null_distribution)
+    # the statistics against scipy's formulas of u = F(x)
+    u = np.sort(kolvar.ggd(res.fit_result.R, res.fit_result.beta).cdf(x))
+    n, i = len(u), np.arange(1, len(u) + 1)
+    ad = -n - np.sum((2 * i - 1) * (np.log(u) + np.log1p(-u[::-1]))) / n
+    assert res.statistic == pytest.approx(ad, rel=1e-10)
+    ks = kolvar.goodness_of_fit(x, statistic="ks", n_resamples=0).statistic
+    assert ks == pytest.approx(max(np.max(i / n - u), np.max(u - (i - 1) / n)), rel=1e-12)
+    cvm = kolvar.goodness_of_fit(x, statistic="cvm", n_resamples=0).statistic
+    assert cvm == pytest.approx(1 / (12 * n) + np.sum((u - (2 * i - 1) / (2 * n)) ** 2), rel=1e-12)
+
+
+def test_goodness_of_fit_cells_and_clipping():
+    rng = np.random.default_rng(4)
+    # a subband-like Laplace-ish array on a grid of 1
+    x = np.round(rng.laplace(0, 6, 4000))
+    res = kolvar.goodness_of_fit(x, resolution=1, n_resamples=99, random_state=1)
+    assert res.statistic_name == "chi2" and res.df == res.bins - 3 and res.pvalue > 0.01
+    t3 = np.round(4 * rng.standard_t(3, 3000)) / 4
+    bad = kolvar.goodness_of_fit(t3, resolution=0.25, n_resamples=99, random_state=1)
+    assert bad.pvalue == 0.01 and bad.chi2_pvalue < 1e-3
+    # clipped at +-30, the clipped samples marked (a sanity check of one data set: the
+    # p-values' law under the model is shown in the core's tests)
+    y = np.round(kolvar.ggd(1.0, 0.08).rvs(size=3000, random_state=8))
+    clipped = np.abs(y) >= 30
+    y[clipped] = 30 * np.sign(y[clipped])
+    r = kolvar.goodness_of_fit(y, censored=clipped, resolution=1, n_resamples=99, random_state=2)
+    assert r.pvalue > 0.01 and r.statistic_name == "chi2"
+
+
+def test_goodness_of_fit_refusals():
+    x = [1.0, -2.0, 3.0, 0.5, -0.25, 4.0]
+    with pytest.raises(ValueError, match="kolvar.goodness_of_fit: the Kolmogorov-Smirnov"):
+        kolvar.goodness_of_fit(x, resolution=0.25, statistic="ks")
+    with pytest.raises(ValueError, match="kolvar.goodness_of_fit: for goodness of fit the "
+                                         r"frequencies are counts.*weights\[2\]"):
+        kolvar.goodness_of_fit(x, [1, 1, 0.5, 1, 1, 1])
+    with pytest.raises(ValueError, match="kolvar.goodness_of_fit: statistic must be one of"):
+        kolvar.goodness_of_fit(x, statistic="sw")
+    with pytest.raises(ValueError, match="n_resamples must be from 0"):
+        kolvar.goodness_of_fit(x, n_resamples=-1)
+    with pytest.raises(ValueError, match="kolvar.fit: x is empty"):
+        kolvar.goodness_of_fit([])
