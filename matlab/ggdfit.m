@@ -165,14 +165,7 @@ catch err
 end
 % the core decides every refusal and warning; its words
 ggd_refuse('ggdfit', verdict, {x, censoring, freq, delta, alpha});
-if verdict(3) ~= 0
-  [mnemonic, text] = ggdcore(9, 1, verdict(3), [phat(1) counts([1 4 5])]);
-  warning(['ggdfit:' char(mnemonic)], 'ggdfit: %s.', char(text));
-end
-if verdict(4) ~= 0
-  [mnemonic, text] = ggdcore(9, 1, verdict(4), [verdict(5) delta verdict(6)]);
-  warning(['ggdfit:' char(mnemonic)], 'ggdfit: %s.', char(text));
-end
+ggd_warn('ggdfit', verdict, [phat(1) counts([1 4 5])], delta);
 phat = cast(phat, cls);
 pci = cast(pci, cls);
 end

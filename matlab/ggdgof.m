@@ -92,14 +92,7 @@ catch err
   ggd_module_failure('ggdgof', err);
 end
 ggd_refuse('ggdgof', verdict, {x, censoring, freq, delta, 0.05});
-if verdict(3) ~= 0
-  [mnemonic, text] = ggdcore(9, 1, verdict(3), facts);
-  warning(['ggdgof:' char(mnemonic)], 'ggdgof: %s.', char(text));
-end
-if verdict(4) ~= 0
-  [mnemonic, text] = ggdcore(9, 1, verdict(4), [verdict(5) delta verdict(6)]);
-  warning(['ggdgof:' char(mnemonic)], 'ggdgof: %s.', char(text));
-end
+ggd_warn('ggdgof', verdict, facts, delta);
 p = tvals(2);
 if o.resamples == 0
   p = tvals(5);
