@@ -21,6 +21,7 @@
 //       ggdcore(19, x, censoring, freq, delta, statistic, B, seed)
 //                                                      goodness of fit, B replicates in
 //                                                      parallel
+//   h = ggdcore(20, R, beta)                           differential entropy
 // Ops 5 and 6 hand their arguments to the core's checked entry points
 // (model/checks.hpp), which decide every rule of the values: verdict = [rule index]
 // (op 6: [rule index warning]), rule 0 where the call is taken, index the offending
@@ -28,7 +29,7 @@
 // comes back as rows of character codes.
 // The .m callers have checked the types and converted the values; this gateway checks
 // the types and sizes, so that no array is ever read past its end, every check before
-// any result is created.  Ops 1-4, 8, 11 and 18 take each argument with one element or n, the
+// any result is created.  Ops 1-4, 8, 11, 18 and 20 take each argument with one element or n, the
 // non-scalar ones with the same n, and shape the result like the first non-scalar
 // argument.  Op 7 runs the core's draw (model/draw.hpp) on the host's own randn and
 // rand, which it calls (so that their state reproduces the draws), for R and beta of
@@ -69,7 +70,7 @@ using kolvar_gateway::read_scalar;
 using kolvar_gateway::Shape;
 using kolvar_gateway::shape_of;
 
-constexpr char op_message[] = "ggdcore: the first argument must be an operation code 0 to 12, 18 or 19.";
+constexpr char op_message[] = "ggdcore: the first argument must be an operation code 0 to 12 or 18 to 20.";
 constexpr char arity_message[] = "ggdcore: wrong number of arguments for the operation.";
 constexpr char outputs_message[] = "ggdcore: too many outputs for the operation.";
 constexpr char array_message[] = "ggdcore: the arguments must be real double arrays.";
@@ -116,6 +117,7 @@ enum Op {
     OP_COLUMNS,
     OP_KL = 18,
     OP_GOF,
+    OP_ENTROPY,
     OP_COUNT
 };
 enum { IN_OP };
@@ -123,11 +125,11 @@ enum { IN_OP };
 // Fewest and most arguments (the op included) and most results of each op.
 // Codes without an op have 0 results and are refused.
 constexpr int op_least_inputs[OP_COUNT] = {1, 4, 4, 4, 4, 6, 6, 5, 3, 4, 2, 5, 6,
-                                           0, 0, 0, 0, 0, 5, 8};
+                                           0, 0, 0, 0, 0, 5, 8, 3};
 constexpr int op_most_inputs[OP_COUNT] = {1, 4, 4, 4, 4, 6, 6, 5, 3, 4, 5, 5, 6,
-                                          0, 0, 0, 0, 0, 5, 8};
+                                          0, 0, 0, 0, 0, 5, 8, 3};
 constexpr int op_outputs[OP_COUNT] = {1, 1, 1, 1, 1, 3, 7, 2, 1, 3, 1, 1, 4,
-                                      0, 0, 0, 0, 0, 1, 5};
+                                      0, 0, 0, 0, 0, 1, 5, 1};
 
 // Elements of an array, or -1 when rows * cols does not fit the element counts
 // (std::size_t) of the kernels.
@@ -163,8 +165,8 @@ const char* constants(mxArray* plhs[]) {
 }
 
 // y = ggdcore(op, x, R, beta) for ops 1-4, v = ggdcore(8, R, beta),
-// y = ggdcore(11, a, b, R, beta), d = ggdcore(18, R1, beta1, R2, beta2): the nrhs - 1
-// arguments after the op.
+// y = ggdcore(11, a, b, R, beta), d = ggdcore(18, R1, beta1, R2, beta2),
+// h = ggdcore(20, R, beta): the nrhs - 1 arguments after the op.
 const char* elementwise(Op op, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     enum { IN_FIRST = 1 };
     Column args[4] = {};
@@ -201,6 +203,7 @@ const char* elementwise(Op op, mxArray* plhs[], int nrhs, const mxArray* prhs[])
             kolvar_model::ggd_prob(args[0], args[1], args[2], args[3], out, count);
             break;
         case OP_KL: kolvar_model::ggd_kl(args[0], args[1], args[2], args[3], out, count); break;
+        case OP_ENTROPY: kolvar_model::ggd_entropy(args[0], args[1], out, count); break;
         default: kolvar_model::ggd_var(args[0], args[1], out, count); break;
     }
     return nullptr;

@@ -36,6 +36,11 @@ function varargout = ggdcore(varargin)
 %                                      column j, the index within the column
 %     d = ggdcore(18, R1, beta1, R2, beta2)
 %                                      KL divergence of law 1 from law 2
+%     [tvals, null, phat, facts, verdict] = ...
+%         ggdcore(19, x, censoring, freq, delta, statistic, B, seed)
+%                                      goodness of fit (ggdgof), the B
+%                                      replicates in parallel
+%     h = ggdcore(20, R, beta)         differential entropy
 %   status: 0 an interior maximum, 1 R at the cap, 2 exact zeros drove R
 %   towards 0, 3 nothing to fit.  verdict: [rule index] (op 6: [rule index
 %   warning grid_warning off_count off_example], the last three the grid

@@ -13,7 +13,7 @@ function [d, drev] = ggdkl(R1, beta1, R2, beta2)
 %
 %   formed in logarithms by the compiled module ggdcore (to about 1e-12
 %   relative against numerical integration); d is exactly 0 where the two
-%   laws are one.  The entropy of a law is -E log p(X) = 1/R - C.
+%   laws are one.  The entropy of a law, -E log p(X) = 1/R - C, is ggdentropy.
 %
 %   Arguments: real arrays, valid where 0 < R < Inf and 0 < beta < Inf; a
 %   scalar stands for every element, non-scalar arguments must have one
@@ -30,7 +30,7 @@ function [d, drev] = ggdkl(R1, beta1, R2, beta2)
 %     d = ggdkl(2, 0.5, 1, 1)       % 0.0721: the normal against the Laplace
 %     [d, drev] = ggdkl(1, 1, [0.5 1 2], 1)
 %
-%   See also GGDFIT, GGDPDF, GGDSTAT.
+%   See also GGDENTROPY, GGDFIT, GGDPDF, GGDSTAT.
 if nargin < 4
   ggd_usage('ggdkl');
 end
