@@ -112,3 +112,13 @@ def test_goodness_of_fit_refusals():
         kolvar.goodness_of_fit(x, n_resamples=-1)
     with pytest.raises(ValueError, match="kolvar.fit: x is empty"):
         kolvar.goodness_of_fit([])
+
+
+def test_frequencies_are_the_repeated_values():
+    x = np.round(kolvar.ggd(1.0, 1.0).rvs(size=500, random_state=1), 2)
+    v, c = np.unique(x, return_counts=True)
+    for resolution in (None, 0.01):
+        a = kolvar.goodness_of_fit(v, c, resolution=resolution, n_resamples=49, random_state=3)
+        b = kolvar.goodness_of_fit(np.repeat(v, c), resolution=resolution, n_resamples=49,
+                                   random_state=3)
+        assert (a.statistic, a.pvalue) == (b.statistic, b.pvalue)
