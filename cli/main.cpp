@@ -16,6 +16,7 @@
 // input, nothing to fit, a failed read or write, or lack of memory (in any of several
 // files), 2 for a bad command line.
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -32,6 +33,7 @@
 #include "estimator/drivers.hpp"
 #include "estimator/threads.hpp"
 #include "model/checks.hpp"
+#include "model/goodness.hpp"
 #include "model/likelihood.hpp"
 #include "numerics/fp_environment.hpp"
 
@@ -48,6 +50,7 @@ constexpr const char usage[] =
     "usage: kolvar [-w WEIGHTS] [-t TOL] [FILE]\n"
     "       kolvar [-w WEIGHTS] [--resolution DELTA] [--censored MARKS] [--alpha A] [FILE]\n"
     "       kolvar [-t TOL | --resolution DELTA | --alpha A] FILE FILE...\n"
+    "       kolvar --gof ad|ks|cvm|chi2 [--resamples B] [--seed S] [-w ...] [...] [FILE]\n"
     "\n"
     "Fits the exponential-power density\n"
     "  p(x) = R*beta^(1/R) / (2*Gamma(1/R)) * exp(-beta*|x|^R)\n"
@@ -69,6 +72,17 @@ constexpr const char usage[] =
     "              the sample itself\n"
     "  --alpha A   print 100(1 - A) % confidence bounds, 0 < A < 1, as the lines\n"
     "              'R_lower', 'R_upper', 'beta_lower', 'beta_upper'\n"
+    "  --gof STATISTIC\n"
+    "              test the likelihood fit: Anderson-Darling 'ad', Kolmogorov-Smirnov\n"
+    "              'ks', Cramer-von Mises 'cvm' (exact samples, not censored) or\n"
+    "              Pearson's 'chi2' (any); prints 'statistic', 'pvalue' (the parametric\n"
+    "              bootstrap's, with the fit redone on each resample), and for chi2\n"
+    "              'bins', 'df' and 'chi2_pvalue' (the asymptotic law's); the weights\n"
+    "              are whole counts, censoring is clipping (one level a side)\n"
+    "  --resamples B\n"
+    "              resamples of the bootstrap, 0 to 1000000 (default 999; 0: none)\n"
+    "  --seed S    seed of the resamples, a whole number (default 0): the same\n"
+    "              numbers on any count of threads\n"
     "  -h, --help  print this help and exit\n"
     "  --          end of options (for a FILE whose name starts with '-')\n"
     "\n"
@@ -100,6 +114,9 @@ struct Options {
     std::optional<double> tol;
     std::optional<double> resolution;
     std::optional<double> alpha;
+    std::optional<kolvar_model::GofStatistic> gof;
+    std::size_t resamples = 999;
+    std::uint64_t seed = 0;
     std::vector<std::string> files;  // none: standard input
 
     const std::string& samples() const {
@@ -108,13 +125,27 @@ struct Options {
     }
 
     // Whether the fit is that of the likelihood of every kind of observation.
-    bool likelihood() const { return resolution || censored || alpha; }
+    bool likelihood() const { return resolution || censored || alpha || gof; }
 };
 
 // The options that take a value.
 bool takes_value(std::string_view name) {
     return name == "-w" || name == "-t" || name == "--resolution" || name == "--censored" ||
-           name == "--alpha";
+           name == "--alpha" || name == "--gof" || name == "--resamples" || name == "--seed";
+}
+
+// A whole number of the command line from 0 to most.
+std::uint64_t whole_option(std::string_view value, const char* what, std::uint64_t most) {
+    std::uint64_t v = 0;
+    bool ok = !value.empty() && value.size() <= 20;
+    for (const char c : value) {
+        ok = ok && c >= '0' && c <= '9' && v <= (most - static_cast<std::uint64_t>(c - '0')) / 10;
+        if (ok) v = v * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    if (!ok)
+        throw UsageError{std::string("bad ") + what + ": '" + std::string(value) +
+                         "'; a whole number from 0 to " + std::to_string(most)};
+    return v;
 }
 
 // A number of the command line, or a usage error naming what it should be.
@@ -142,6 +173,16 @@ void set_option(Options& o, std::string_view name, std::string_view value) {
         o.tol = *tol;
     } else if (name == "--resolution") {
         o.resolution = number_option(value, "resolution", kolvar_model::check_resolution);
+    } else if (name == "--gof") {
+        const auto& names = kolvar_model::gof_statistic_names;
+        const auto k = std::find(std::begin(names), std::end(names), value) - std::begin(names);
+        if (k == std::end(names) - std::begin(names))
+            throw UsageError{"bad statistic: '" + std::string(value) + "'; ad, ks, cvm or chi2"};
+        o.gof = static_cast<kolvar_model::GofStatistic>(k);
+    } else if (name == "--resamples") {
+        o.resamples = whole_option(value, "resamples", kolvar_model::max_resamples);
+    } else if (name == "--seed") {
+        o.seed = whole_option(value, "seed", UINT64_MAX);
     } else {
         o.alpha = number_option(value, "alpha", kolvar_model::check_alpha);
     }
@@ -292,13 +333,27 @@ std::string likelihood_fit(const Options& o, const Input& samples, const Input* 
     a.x_extents = nx.extents();
     a.freq_extents = ng.extents();
     a.marks_extents = nc.extents();
-    report = kolvar_model::checked_fit(a, o.alpha.value_or(default_alpha), {}, passes_threads);
+    const double alpha = o.alpha.value_or(default_alpha);
+    kolvar_model::GofReport test;
+    if (o.gof) {
+        test = kolvar_model::checked_gof(a, {*o.gof, o.resamples, o.seed, passes_threads, alpha});
+        report = test.fit;
+        if (test.verdict.rule != kolvar_model::Rule::ok) refuse(test.verdict, samples, weights, marks);
+    } else {
+        report = kolvar_model::checked_fit(a, alpha, {}, passes_threads);
+    }
     if (report.verdict.rule != kolvar_model::Rule::ok) refuse(report.verdict, samples, weights, marks);
     const kolvar_model::Estimate& e = report.estimate;
     std::string out = line("R", e.R) + line("beta", e.beta);
     if (o.alpha)
         out += line("R_lower", e.ci[0][0]) + line("R_upper", e.ci[1][0]) +
                line("beta_lower", e.ci[0][1]) + line("beta_upper", e.ci[1][1]);
+    if (o.gof) {
+        out += line("statistic", test.statistic) + line("pvalue", test.pvalue);
+        if (*o.gof == kolvar_model::GofStatistic::chi2)
+            out += line("bins", test.bins) + line("df", test.df) +
+                   line("chi2_pvalue", test.chi2_pvalue);
+    }
     return out;
 }
 
@@ -344,6 +399,8 @@ Block fit_input(const Options& o, const std::string& path, unsigned passes_threa
     }
     if (report.warning != kolvar_model::Warning::none)
         b.warning = kolvar_model::warning_text(report.warning, report.estimate);
+    if (report.off_grid.count > 0)
+        b.warning += (b.warning.empty() ? "" : "; ") + kolvar_model::off_grid_text(report.off_grid);
     return b;
 }
 

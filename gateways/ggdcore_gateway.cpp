@@ -16,6 +16,12 @@
 //   y = ggdcore(11, a, b, R, beta)                     P(a < X <= b)
 //   [phat, pci, counts, verdict] = ggdcore(12, x, censoring, freq, delta, alpha)
 //                                                      op 6 on each column of x, in parallel
+//   d = ggdcore(18, R1, beta1, R2, beta2)              KL divergence of law 1 from law 2
+//   [tvals, null, phat, facts, verdict] =
+//       ggdcore(19, x, censoring, freq, delta, statistic, B, seed)
+//                                                      goodness of fit, B replicates in
+//                                                      parallel
+//   h = ggdcore(20, R, beta)                           differential entropy
 // Ops 5 and 6 hand their arguments to the core's checked entry points
 // (model/checks.hpp), which decide every rule of the values: verdict = [rule index]
 // (op 6: [rule index warning]), rule 0 where the call is taken, index the offending
@@ -23,7 +29,7 @@
 // comes back as rows of character codes.
 // The .m callers have checked the types and converted the values; this gateway checks
 // the types and sizes, so that no array is ever read past its end, every check before
-// any result is created.  Ops 1-4, 8 and 11 take each argument with one element or n, the
+// any result is created.  Ops 1-4, 8, 11, 18 and 20 take each argument with one element or n, the
 // non-scalar ones with the same n, and shape the result like the first non-scalar
 // argument.  Op 7 runs the core's draw (model/draw.hpp) on the host's own randn and
 // rand, which it calls (so that their state reproduces the draws), for R and beta of
@@ -50,6 +56,8 @@
 #include "model/batch.hpp"
 #include "model/checks.hpp"
 #include "model/distribution.hpp"
+#include "model/divergence.hpp"
+#include "model/goodness.hpp"
 #include "model/draw.hpp"
 #include "model/likelihood.hpp"
 #include "gateways/gateway.hpp"
@@ -62,7 +70,7 @@ using kolvar_gateway::read_scalar;
 using kolvar_gateway::Shape;
 using kolvar_gateway::shape_of;
 
-constexpr char op_message[] = "ggdcore: the first argument must be an operation code 0 to 12.";
+constexpr char op_message[] = "ggdcore: the first argument must be an operation code 0 to 12 or 18 to 20.";
 constexpr char arity_message[] = "ggdcore: wrong number of arguments for the operation.";
 constexpr char outputs_message[] = "ggdcore: too many outputs for the operation.";
 constexpr char array_message[] = "ggdcore: the arguments must be real double arrays.";
@@ -80,6 +88,9 @@ constexpr char parameter_message[] =
     "ggdcore: R and beta must be positive finite real double arrays of 1 or m*n elements.";
 constexpr char generator_message[] =
     "ggdcore: randn(k, 1) and rand(k, 1) must give real double arrays of k elements.";
+constexpr char gof_message[] =
+    "ggdcore: op 19 takes a statistic code 0 to 3, and B and the seed as whole numbers from "
+    "0 to 2^53.";
 constexpr char too_long_message[] = "ggdcore: an argument has too many elements.";
 constexpr char words_message[] =
     "ggdcore: op 9 takes a kind 0 or 1, a code of its table and [R zeros] or [R zeros "
@@ -104,14 +115,21 @@ enum Op {
     OP_SIZES,
     OP_PROB,
     OP_COLUMNS,
+    OP_KL = 18,
+    OP_GOF,
+    OP_ENTROPY,
     OP_COUNT
 };
 enum { IN_OP };
 
 // Fewest and most arguments (the op included) and most results of each op.
-constexpr int op_least_inputs[OP_COUNT] = {1, 4, 4, 4, 4, 6, 6, 5, 3, 4, 2, 5, 6};
-constexpr int op_most_inputs[OP_COUNT] = {1, 4, 4, 4, 4, 6, 6, 5, 3, 4, 5, 5, 6};
-constexpr int op_outputs[OP_COUNT] = {1, 1, 1, 1, 1, 3, 7, 2, 1, 3, 1, 1, 4};
+// Codes without an op have 0 results and are refused.
+constexpr int op_least_inputs[OP_COUNT] = {1, 4, 4, 4, 4, 6, 6, 5, 3, 4, 2, 5, 6,
+                                           0, 0, 0, 0, 0, 5, 8, 3};
+constexpr int op_most_inputs[OP_COUNT] = {1, 4, 4, 4, 4, 6, 6, 5, 3, 4, 5, 5, 6,
+                                          0, 0, 0, 0, 0, 5, 8, 3};
+constexpr int op_outputs[OP_COUNT] = {1, 1, 1, 1, 1, 3, 7, 2, 1, 3, 1, 1, 4,
+                                      0, 0, 0, 0, 0, 1, 5, 1};
 
 // Elements of an array, or -1 when rows * cols does not fit the element counts
 // (std::size_t) of the kernels.
@@ -129,7 +147,7 @@ Op read_op(const mxArray* a) {
     double v = 0;
     if (!read_scalar(a, v)) return OP_COUNT;
     for (int op = 0; op < OP_COUNT; ++op)
-        if (v == op) return static_cast<Op>(op);
+        if (v == op && op_outputs[op] > 0) return static_cast<Op>(op);
     return OP_COUNT;
 }
 
@@ -147,7 +165,8 @@ const char* constants(mxArray* plhs[]) {
 }
 
 // y = ggdcore(op, x, R, beta) for ops 1-4, v = ggdcore(8, R, beta),
-// y = ggdcore(11, a, b, R, beta): the nrhs - 1 arguments after the op.
+// y = ggdcore(11, a, b, R, beta), d = ggdcore(18, R1, beta1, R2, beta2),
+// h = ggdcore(20, R, beta): the nrhs - 1 arguments after the op.
 const char* elementwise(Op op, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     enum { IN_FIRST = 1 };
     Column args[4] = {};
@@ -183,6 +202,8 @@ const char* elementwise(Op op, mxArray* plhs[], int nrhs, const mxArray* prhs[])
         case OP_PROB:
             kolvar_model::ggd_prob(args[0], args[1], args[2], args[3], out, count);
             break;
+        case OP_KL: kolvar_model::ggd_kl(args[0], args[1], args[2], args[3], out, count); break;
+        case OP_ENTROPY: kolvar_model::ggd_entropy(args[0], args[1], out, count); break;
         default: kolvar_model::ggd_var(args[0], args[1], out, count); break;
     }
     return nullptr;
@@ -294,8 +315,18 @@ const char* likelihood(int nlhs, mxArray* plhs[], const mxArray* prhs[]) {
     return nullptr;
 }
 
+// The verdict of op 6 (and 19): [rule index warning grid_warning off_count off_example].
+mxArray* create_fit_verdict(const kolvar_model::Verdict& v, const kolvar_model::FitReport& r) {
+    const bool off = r.off_grid.count > 0;
+    return create_row({rule_code(v), element_code(v), static_cast<double>(r.warning),
+                       off ? static_cast<double>(kolvar_model::Warning::off_grid) : 0,
+                       r.off_grid.count, r.off_grid.example});
+}
+
 // [phat, pci, status, nlogL, avar, counts, verdict] = ggdcore(6, x, censoring, freq,
-// delta, alpha), counts = [zeros censored cells data_step higher_R]
+// delta, alpha), counts = [zeros censored cells data_step higher_R], verdict = [rule
+// index warning grid_warning off_count off_example]: the grid check's warning code
+// (0: none), the count of observations off the grid and the first of them
 const char* fit(int nlhs, mxArray* plhs[], const mxArray* prhs[]) {
     enum { IN_X = 1, IN_ALPHA = 5 };
     enum { OUT_PHAT, OUT_PCI, OUT_STATUS, OUT_NLOGL, OUT_AVAR, OUT_COUNTS, OUT_VERDICT };
@@ -319,8 +350,7 @@ const char* fit(int nlhs, mxArray* plhs[], const mxArray* prhs[]) {
     if (nlhs > OUT_COUNTS)
         plhs[OUT_COUNTS] = create_row({e.zeros, e.censored, e.cells, e.data_step, e.higher_R});
     if (nlhs > OUT_VERDICT)
-        plhs[OUT_VERDICT] = create_row(
-            {rule_code(r.verdict), element_code(r.verdict), static_cast<double>(r.warning)});
+        plhs[OUT_VERDICT] = create_fit_verdict(r.verdict, r);
     return nullptr;
 }
 
@@ -335,7 +365,7 @@ mxArray* create_text(const std::string& text) {
 
 // [mnemonic, text, slot] = ggdcore(9, kind, code, facts): the words of refusal rule
 // code (kind 0) or of warning code (kind 1), filled in with facts = [R zeros] or
-// [R zeros data_step higher_R] for a warning.
+// [R zeros data_step higher_R] for a warning, [off_count delta off_example] for offGrid.
 const char* words(int nlhs, mxArray* plhs[], const mxArray* prhs[]) {
     enum { IN_KIND = 1, IN_CODE, IN_FACTS };
     enum { OUT_MNEMONIC, OUT_TEXT, OUT_SLOT };
@@ -352,6 +382,13 @@ const char* words(int nlhs, mxArray* plhs[], const mxArray* prhs[]) {
         plhs[OUT_MNEMONIC] = create_text(w.mnemonic);
         if (nlhs > OUT_TEXT) plhs[OUT_TEXT] = create_text(w.text);
         if (nlhs > OUT_SLOT) plhs[OUT_SLOT] = create_scalar(static_cast<double>(w.slot));
+        return nullptr;
+    }
+    if (kind == 1 && code == static_cast<int>(kolvar_model::Warning::off_grid) && known == 3) {
+        plhs[OUT_MNEMONIC] = create_text(kolvar_model::warning_rows[static_cast<int>(code)].mnemonic);
+        if (nlhs > OUT_TEXT)
+            plhs[OUT_TEXT] = create_text(kolvar_model::off_grid_text({facts[0], facts[2], facts[1]}));
+        if (nlhs > OUT_SLOT) plhs[OUT_SLOT] = create_scalar(0);
         return nullptr;
     }
     if (kind == 1 && code >= 0 && code < warnings && code == std::floor(code) &&
@@ -533,6 +570,45 @@ const char* fit_columns(int nlhs, mxArray* plhs[], const mxArray* prhs[]) {
     return nullptr;
 }
 
+// [tvals, null, phat, facts, verdict] = ggdcore(19, x, censoring, freq, delta,
+// statistic, B, seed): tvals = [statistic pvalue bins df chi2_pvalue], null the B
+// replicates' statistics (B-by-1), phat [R beta] of the fit, facts [R zeros data_step
+// higher_R] for the words of its warning (op 9), verdict as op 6's; the replicates on
+// KOLVAR_THREADS threads, else every core (model/goodness.hpp).
+const char* goodness(int nlhs, mxArray* plhs[], const mxArray* prhs[]) {
+    enum { IN_X = 1, IN_STATISTIC = 5, IN_B, IN_SEED };
+    enum { OUT_TVALS, OUT_NULL, OUT_PHAT, OUT_FACTS, OUT_VERDICT };
+    Given g;
+    if (const char* refusal = read_observations(prhs, IN_X, g)) return refusal;
+    std::int64_t statistic = 0, B = 0, seed = 0;
+    if (!read_dimension(prhs[IN_STATISTIC], statistic) ||
+        statistic >= static_cast<std::int64_t>(kolvar_model::GofStatistic::count) ||
+        !read_dimension(prhs[IN_B], B) || !read_dimension(prhs[IN_SEED], seed))
+        return gof_message;
+    kolvar_model::GofOptions o;
+    o.statistic = static_cast<kolvar_model::GofStatistic>(statistic);
+    o.resamples = static_cast<std::size_t>(B);
+    o.seed = static_cast<std::uint64_t>(seed);
+    o.threads = kolvar_estimator::thread_count();
+    kolvar_model::GofReport r;
+    try {
+        r = kolvar_model::checked_gof(g.a, o);
+    } catch (const std::bad_alloc&) {
+        return no_memory_message;
+    }
+    const kolvar_model::Estimate& e = r.fit.estimate;
+    plhs[OUT_TVALS] = create_row({r.statistic, r.pvalue, r.bins, r.df, r.chi2_pvalue});
+    if (nlhs > OUT_NULL) {
+        plhs[OUT_NULL] = create(static_cast<std::int64_t>(r.null.size()), 1);
+        std::copy(r.null.begin(), r.null.end(), mxGetPr(plhs[OUT_NULL]));
+    }
+    if (nlhs > OUT_PHAT) plhs[OUT_PHAT] = create_row({e.R, e.beta});
+    if (nlhs > OUT_FACTS) plhs[OUT_FACTS] = create_row({e.R, e.zeros, e.data_step, e.higher_R});
+    if (nlhs > OUT_VERDICT)
+        plhs[OUT_VERDICT] = create_fit_verdict(r.verdict, r.fit);
+    return nullptr;
+}
+
 // Runs one call up to the point of reporting: the message that refuses it, or
 // nullptr when the results are stored.  Owns nothing when it returns.
 const char* run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
@@ -549,6 +625,7 @@ const char* run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         case OP_WORDS: return words(nlhs, plhs, prhs);
         case OP_SIZES: return sizes(plhs, nrhs, prhs);
         case OP_COLUMNS: return fit_columns(nlhs, plhs, prhs);
+        case OP_GOF: return goodness(nlhs, plhs, prhs);
         default: return elementwise(op, plhs, nrhs, prhs);
     }
 }

@@ -34,10 +34,20 @@ function varargout = ggdcore(varargin)
 %                                      core): column j holds [R; beta], pci(:),
 %                                      counts and [rule; index; warning] of
 %                                      column j, the index within the column
+%     d = ggdcore(18, R1, beta1, R2, beta2)
+%                                      KL divergence of law 1 from law 2
+%     [tvals, null, phat, facts, verdict] = ...
+%         ggdcore(19, x, censoring, freq, delta, statistic, B, seed)
+%                                      goodness of fit (ggdgof), the B
+%                                      replicates in parallel
+%     h = ggdcore(20, R, beta)         differential entropy
 %   status: 0 an interior maximum, 1 R at the cap, 2 exact zeros drove R
 %   towards 0, 3 nothing to fit.  verdict: [rule index] (op 6: [rule index
-%   warning]), rule 0 where the call is taken, index the offending element
-%   from 1 (0: none); counts: [exact zeros, censored, cells] of the fit.
+%   warning grid_warning off_count off_example], the last three the grid
+%   check's code, its count of observations off the grid of delta and the
+%   first of them; op 9 takes facts [off_count delta off_example] for it),
+%   rule 0 where the call is taken, index the offending element from 1
+%   (0: none); counts: [exact zeros, censored, cells] of the fit.
 %   delta [] for exact values.
 %
 %   See also GGDPDF, GGDCDF, GGDINV, GGDLIKE, GGDFIT.

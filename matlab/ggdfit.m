@@ -92,6 +92,12 @@ function [phat, pci] = ggdfit(x, varargin)
 %                   grid coarser than delta, whose step the message names.
 %     ggdfit:higherElsewhere  exact samples: phat is kolvar's root, but the
 %                   likelihood is higher at another R of the search.
+%     ggdfit:offGrid  with 'Resolution': some observations are not whole
+%                   multiples k*delta of it (within 2^-20 of a step, so data
+%                   rounded in single precision pass): e.g. odd integers with
+%                   delta = 2, or values on no grid; the message counts them.
+%                   Values at (k + 1/2)*delta warn too: the cells are centred
+%                   on k*delta.  (Not checked with 'Columns'.)
 %
 %   Errors (each with the identifier shown):
 %     ggdfit:Usage          ggdfit needs the observations x.
@@ -159,10 +165,7 @@ catch err
 end
 % the core decides every refusal and warning; its words
 ggd_refuse('ggdfit', verdict, {x, censoring, freq, delta, alpha});
-if verdict(3) ~= 0
-  [mnemonic, text] = ggdcore(9, 1, verdict(3), [phat(1) counts([1 4 5])]);
-  warning(['ggdfit:' char(mnemonic)], 'ggdfit: %s.', char(text));
-end
+ggd_warn('ggdfit', verdict, [phat(1) counts([1 4 5])], delta);
 phat = cast(phat, cls);
 pci = cast(pci, cls);
 end
@@ -267,6 +270,13 @@ end
 %!warning <resolution> ggdfit([0 0 1 2 -3 0.5]);
 %!warning id=ggdfit:cap ggdfit(1:10);
 %!warning id=ggdfit:fineGrid ggdfit(round(randn(200, 1)), 'Resolution', 1e-6);
+%!warning id=ggdfit:offGrid ggdfit(2 * round(randn(200, 1)) + 1, 'Resolution', 2);
+%!warning <the first: 0.5> ggdfit([0.5 1 2 -3 4], 'Resolution', 1);
+%!test  % data on the grid of a step that is no double: no warning
+%! randn('state', 3);
+%! lastwarn('');
+%! ggdfit(round(randn(500, 1) / 0.1) * 0.1, 'Resolution', 0.1);
+%! assert(lastwarn(), '');
 %!warning id=ggdfit:higherElsewhere ggdfit([0.025076405383158668 0.0064177720884973132 -0.0030040996496958463 -0.044842869798514928 0.019067015348779075]);
 %!warning <R = 20> ggdfit(1:10);
 %!warning <censoring> ggdfit(1:10);

@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "estimator/drivers.hpp"
+#include "model/grid.hpp"
 
 namespace kolvar_model {
 
@@ -110,7 +111,7 @@ Verdict check_alpha(double alpha) {
 
 FitReport checked_fit(const Arguments& a, double alpha, kolvar_estimator::PassCheck check,
                       unsigned threads) {
-    FitReport r{check_observations(a, true), unfitted(), Warning::none};
+    FitReport r{check_observations(a, true), unfitted(), Warning::none, {}};
     if (r.verdict.rule == Rule::ok) r.verdict = check_alpha(alpha);
     if (r.verdict.rule != Rule::ok) return r;
     r.estimate = ggd_fit(kernel_observations(a), alpha, check, threads);
@@ -119,6 +120,7 @@ FitReport checked_fit(const Arguments& a, double alpha, kolvar_estimator::PassCh
         return r;
     }
     r.warning = warning_of(r.estimate.status);
+    if (a.resolution_given) r.off_grid = grid_check(a.obs);
     return r;
 }
 
@@ -154,7 +156,7 @@ Verdict check_sizes(const Extents* args, std::size_t k) {
 }
 
 FitReport plain_report(const double* x, const double* g, std::size_t n, double R, double beta) {
-    FitReport r{{}, unfitted(), Warning::none};
+    FitReport r{{}, unfitted(), Warning::none, {}};
     Estimate& e = r.estimate;
     e.R = R;
     e.beta = beta;
@@ -177,6 +179,7 @@ FitReport plain_report(const double* x, const double* g, std::size_t n, double R
 }
 
 Warning warning_of(FitStatus s) {
+    if (s == FitStatus::interior) return Warning::none;
     for (int w = 1; w < static_cast<int>(Warning::count); ++w)
         if (warning_rows[w].status == s) return static_cast<Warning>(w);
     return Warning::none;

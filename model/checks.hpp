@@ -28,6 +28,7 @@
 #include <limits>
 #include <string>
 
+#include "model/grid.hpp"
 #include "model/likelihood.hpp"
 #include "model/refusals.hpp"
 
@@ -59,11 +60,14 @@ struct Verdict {
 };
 
 // The fit of the arguments: the verdict, and where it is ok the estimate and the
-// warning its status maps to (Warning::none for an interior maximum).
+// warning its status maps to (Warning::none for an interior maximum), and with a
+// resolution the observations off its grid (model/grid.hpp: Warning::off_grid where
+// off_grid.count > 0, beside the status's warning).
 struct FitReport {
     Verdict verdict;
     Estimate estimate;
     Warning warning = Warning::none;
+    OffGrid off_grid;
 };
 
 // The likelihood at (R, beta): the verdict, and where it is ok the likelihood.

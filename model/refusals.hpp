@@ -28,6 +28,10 @@ enum class Rule {
     alpha_value,       // alpha not in (0, 1)
     nothing_to_fit,    // no observation tells anything of R and beta
     size_mismatch,     // non-scalar arguments of a distribution function of different sizes
+    gof_statistic,     // goodness of fit: an EDF statistic of cells or censored data
+    gof_freq,          // goodness of fit: frequencies not whole, or their sum too large
+    gof_clipping,      // goodness of fit: censored values of a side at several levels, or 0
+    resamples_value,   // goodness of fit: more resamples than max_resamples
     count
 };
 
@@ -70,6 +74,16 @@ constexpr Words refusal_words[] = {
     {"NothingToFit", Slot::none, nothing_text},
     {"SizeMismatch", Slot::arguments,
      "the non-scalar arguments must have one size (a scalar stands for every element)"},
+    {"BadStatistic", Slot::none,
+     "the Kolmogorov-Smirnov, Anderson-Darling and Cramer-von Mises statistics take exact "
+     "values without censoring; for cells (a resolution) or censored data take chi2"},
+    {"BadFreq", Slot::weights,
+     "for goodness of fit the frequencies are counts: whole numbers summing to at most "
+     "2147483647, the size of each resample"},
+    {"BadCensoring", Slot::marks,
+     "for goodness of fit censoring is clipping: every censored value of a side at one "
+     "level, away from 0"},
+    {"BadResamples", Slot::none, "the number of resamples must be a whole number from 0 to 1000000"},
 };
 static_assert(sizeof refusal_words / sizeof refusal_words[0] == static_cast<int>(Rule::count),
               "one row of words per rule");
@@ -77,7 +91,9 @@ static_assert(sizeof refusal_words / sizeof refusal_words[0] == static_cast<int>
 // The warning of a fit that still returns, one row per FitStatus that warns.  Texts
 // are printf formats of the facts that warning_text (model/checks.hpp) fills in, in
 // the order its row names.
-enum class Warning { none = 0, cap, zeros, nothing, fine_grid, higher_elsewhere, count };
+// off_grid warns of the data, not of how the fit ended (model/grid.hpp): its row's
+// status is interior, which warns of nothing else.
+enum class Warning { none = 0, cap, zeros, nothing, fine_grid, higher_elsewhere, off_grid, count };
 
 struct WarningRow {
     FitStatus status;
@@ -111,6 +127,12 @@ constexpr WarningRow warning_rows[] = {
      "rising), but the likelihood is higher at R = %g, within the search range up to "
      "%g: the data may be a mixture, or clipped or quantized data whose marks or grid "
      "step are missing"},
+    // the count of values off the grid, its step, the first of them
+    {FitStatus::interior, "offGrid",
+     "%.10g observations are not whole multiples of the resolution %.10g (the first: %.10g), "
+     "so cells of that step centred on them do not tile the line: give the step of the "
+     "data's grid as the resolution (k * delta, the cell of 0 centred on 0), or none for "
+     "exact values"},
 };
 static_assert(sizeof warning_rows / sizeof warning_rows[0] == static_cast<int>(Warning::count),
               "one row per warning");

@@ -19,6 +19,9 @@ fit_many(arrays, ...)   one fit per array of a sequence, on all cores
 kolvar(x, axis=0)       the plain fit of each slice, likewise (wkolvar too)
 nll(params, x, ...)     negative log-likelihood and covariance at (R, beta)
 scipy_params(R, beta)   the fit as scipy.stats.gennorm's (shape, loc, scale)
+kl_divergence(p, q)     the Kullback-Leibler divergence of two kolvar.ggd laws
+goodness_of_fit(x, ...) AD, KS, CvM or chi-square test of the fit, p by the
+                        parametric bootstrap on all cores
 ggd                     the distribution in (R, beta), a scipy.stats distribution:
                         ggd(R, beta).pdf(x), .cdf, .ppf, .rvs, ... (needs scipy)
 dask.fit, dask.fit_many the fits of chunked dask.arrays and of Dask collections on a
@@ -33,17 +36,21 @@ those of the modules, the others begin "kolvar.fit:", "kolvar.nll:",
 from importlib import metadata as _metadata
 
 from ._drivers import default_tolerance, kolvar, wkolvar
-from ._fit import (CapWarning, FineGridWarning, FitResult, HigherElsewhereWarning, ZerosWarning,
-                   fit, nll, scipy_params)
+from ._fit import (CapWarning, FineGridWarning, FitResult, HigherElsewhereWarning,
+                   OffGridWarning, ZerosWarning, fit, nll, scipy_params)
 from ._batch import BatchFitResult, fit_many
+from ._divergence import kl_divergence
+from ._gof import GoodnessOfFitResult, goodness_of_fit
 
 __all__ = ["kolvar", "wkolvar", "fit", "nll", "scipy_params", "FitResult", "BatchFitResult",
            "fit_many", "ZerosWarning", "CapWarning", "FineGridWarning", "HigherElsewhereWarning",
-           "default_tolerance", "ggd"]
+           "OffGridWarning",
+           "default_tolerance", "ggd", "kl_divergence", "goodness_of_fit",
+           "GoodnessOfFitResult"]
 
 # Shown as kolvar.ZerosWarning and so on, where they are public.
 for _public in (FitResult, BatchFitResult, ZerosWarning, CapWarning, FineGridWarning,
-                HigherElsewhereWarning):
+                HigherElsewhereWarning, OffGridWarning, GoodnessOfFitResult):
     _public.__module__ = __name__
 del _public
 

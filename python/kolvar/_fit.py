@@ -36,9 +36,16 @@ class HigherElsewhereWarning(UserWarning):
     search range."""
 
 
+class OffGridWarning(UserWarning):
+    """With a resolution, some observations are not whole multiples k * resolution of
+    it (odd integers with resolution 2, values on no grid): cells of that step do not
+    describe them.  Values at (k + 1/2) * resolution warn too: the cells are centred on
+    k * resolution."""
+
+
 # The class of each warning of the core's table, by its mnemonic.
 _WARNINGS = {"zeros": ZerosWarning, "cap": CapWarning, "fineGrid": FineGridWarning,
-             "higherElsewhere": HigherElsewhereWarning}
+             "higherElsewhere": HigherElsewhereWarning, "offGrid": OffGridWarning}
 
 
 def _refuser(function):
@@ -375,14 +382,16 @@ def fit(x, weights=None, *, censored=None, resolution=None, alpha=0.05, axis=Non
         rule = "alpha must be a number between 0 and 1, not"
         a = _checks.real_scalar(alpha, lambda kind, d: refuse(kind, f"{rule} {d}"))
         given["alpha"] = a
-        refusal, R, beta, value, cov, ci, count, status, warning = _core.fit(*args, a)
+        refusal, R, beta, value, cov, ci, count, status, *warned = _core.fit(*args, a)
     except MemoryError as e:
         raise MemoryError("kolvar.fit: not enough memory for the working arrays.") from e
     if refusal is not None:
         raise _refusal("fit", refusal, given)
-    if warning is not None:
-        mnemonic, text = warning
-        warnings.warn(f"kolvar.fit: {text}.", _WARNINGS.get(mnemonic, UserWarning), stacklevel=2)
+    for warning in warned:  # the status's, then the grid check's
+        if warning is not None:
+            mnemonic, text = warning
+            warnings.warn(f"kolvar.fit: {text}.", _WARNINGS.get(mnemonic, UserWarning),
+                          stacklevel=2)
     return FitResult(R=R, beta=beta, scale=_scale(R, beta), ci=_frozen(ci), cov=_frozen(cov),
                      nll=value, n=count, status=status, alpha=a,
                      _observations=_fitted(args))

@@ -29,6 +29,8 @@
 #include "model/batch.hpp"
 #include "model/checks.hpp"
 #include "model/distribution.hpp"
+#include "model/divergence.hpp"
+#include "model/goodness.hpp"
 #include "model/draw.hpp"
 #include "gateways/messages.hpp"
 #include "numerics/fp_environment.hpp"
@@ -220,8 +222,8 @@ py::tuple likelihood(const Vector& x, const py::tuple& x_shape, const Optional& 
     return py::make_tuple(refusal(r.verdict), r.likelihood.nll, matrix(r.likelihood.avar));
 }
 
-// (refusal, R, beta, nll, avar, ci, count, status name, warning) with warning None
-// or (mnemonic, text).
+// (refusal, R, beta, nll, avar, ci, count, status name, warning, off_grid) with
+// warning and off_grid (the grid check's) None or (mnemonic, text).
 py::tuple fit(const Vector& x, const py::tuple& x_shape, const Optional& freq,
               const py::tuple& freq_shape, const Optional& censored, const py::tuple& censored_shape,
               std::optional<double> resolution, double alpha) {
@@ -242,8 +244,45 @@ py::tuple fit(const Vector& x, const py::tuple& x_shape, const Optional& freq,
     if (r.warning != kolvar_model::Warning::none)
         warning = py::make_tuple(kolvar_model::warning_rows[static_cast<int>(r.warning)].mnemonic,
                                  kolvar_model::warning_text(r.warning, e));
+    py::object off_grid = py::none();
+    if (r.off_grid.count > 0)
+        off_grid = py::make_tuple(
+            kolvar_model::warning_rows[static_cast<int>(kolvar_model::Warning::off_grid)].mnemonic,
+            kolvar_model::off_grid_text(r.off_grid));
     return py::make_tuple(refusal(r.verdict), e.R, e.beta, e.nll, matrix(e.avar), matrix(e.ci),
-                          e.count, status_name(e.status), warning);
+                          e.count, status_name(e.status), warning, off_grid);
+}
+
+unsigned requested_threads(py::ssize_t threads);
+
+// (refusal, statistic, pvalue, null, bins, df, chi2_pvalue) of the goodness of fit,
+// statistic the code of kolvar_model::GofStatistic; the replicates on threads threads
+// (0: KOLVAR_THREADS, else every core), Ctrl-C between them.
+py::tuple goodness(const Vector& x, const py::tuple& x_shape, const Optional& freq,
+                   const py::tuple& freq_shape, const Optional& censored,
+                   const py::tuple& censored_shape, std::optional<double> resolution,
+                   double alpha, int statistic, std::size_t resamples, std::uint64_t seed,
+                   py::ssize_t threads) {
+    if (statistic < 0 || statistic >= static_cast<int>(kolvar_model::GofStatistic::count))
+        throw std::invalid_argument("kolvar._core: no such statistic");
+    const Given given(x, x_shape, freq, freq_shape, censored, censored_shape, resolution);
+    kolvar_model::GofOptions o;
+    o.statistic = static_cast<kolvar_model::GofStatistic>(statistic);
+    o.resamples = resamples;
+    o.seed = seed;
+    o.threads = requested_threads(threads);
+    o.alpha = alpha;
+    kolvar_model::GofReport r;
+    {
+        py::gil_scoped_release unlocked;
+        const kolvar_numerics::IeeeEnvironment ieee;
+        SignalCheck signals;
+        r = kolvar_model::checked_gof(given.a, o, signals.hook());
+    }
+    py::array_t<double> null(static_cast<py::ssize_t>(r.null.size()));
+    std::copy(r.null.begin(), r.null.end(), null.mutable_data());
+    return py::make_tuple(refusal(r.verdict), r.statistic, r.pvalue, null, r.bins, r.df,
+                          r.chi2_pvalue);
 }
 
 // The refusal of the weights g of the plain weighted fit, or None.
@@ -352,6 +391,14 @@ py::array_t<double> interval_mass(const Vector& a, const Vector& b, const Vector
                                   const Vector& beta) {
     return values(common_size({&a, &b, &R, &beta}), [&](double* out, std::size_t n) {
         kolvar_model::ggd_prob(column(a), column(b), column(R), column(beta), out, n);
+    });
+}
+
+// KL(p || q) for p = (Rp, bp), q = (Rq, bq).
+py::array_t<double> divergence(const Vector& Rp, const Vector& bp, const Vector& Rq,
+                               const Vector& bq) {
+    return values(common_size({&Rp, &bp, &Rq, &bq}), [&](double* out, std::size_t n) {
+        kolvar_model::ggd_kl(column(Rp), column(bp), column(Rq), column(bq), out, n);
     });
 }
 
@@ -655,6 +702,14 @@ PYBIND11_MODULE(_core, m) {
     m.def("fit", &fit, py::arg("x").noconvert(), py::arg("x_shape"), py::arg("freq").noconvert(),
           py::arg("freq_shape"), py::arg("censored").noconvert(), py::arg("censored_shape"),
           py::arg("resolution"), py::arg("alpha"));
+    m.def("gof", &goodness, py::arg("x").noconvert(), py::arg("x_shape"),
+          py::arg("freq").noconvert(), py::arg("freq_shape"), py::arg("censored").noconvert(),
+          py::arg("censored_shape"), py::arg("resolution"), py::arg("alpha"),
+          py::arg("statistic"), py::arg("resamples"), py::arg("seed"), py::arg("threads"));
+    m.attr("gof_statistics") = py::make_tuple(
+        kolvar_model::gof_statistic_names[0], kolvar_model::gof_statistic_names[1],
+        kolvar_model::gof_statistic_names[2], kolvar_model::gof_statistic_names[3]);
+    m.attr("max_resamples") = kolvar_model::max_resamples;
     m.def("weights_refusal", &weights_refusal, py::arg("g").noconvert());
     m.def("count_refusal", &count_refusal, py::arg("n"));
     m.def("fit_rows", &fit_rows, py::arg("x").noconvert(), py::arg("x_shape"),
@@ -689,6 +744,8 @@ PYBIND11_MODULE(_core, m) {
     m.def("ggd_var", &of_law<kolvar_model::ggd_var>, pR, pb);
     m.def("ggd_kurtosis", &of_law<kolvar_model::ggd_kurtosis>, pR, pb);
     m.def("ggd_entropy", &of_law<kolvar_model::ggd_entropy>, pR, pb);
+    m.def("ggd_kl", &divergence, py::arg("Rp").noconvert(), py::arg("bp").noconvert(),
+          py::arg("Rq").noconvert(), py::arg("bq").noconvert());
     m.def("ggd_moment", &moment, py::arg("k"), pR, pb);
     m.def("ggd_draw", &draw, pR, pb, py::arg("count"), py::arg("normal"), py::arg("uniform"));
     m.def("ggd_draw_bits", &draw_bits, pR, pb, py::arg("count"), py::arg("bit_generator"));

@@ -766,3 +766,41 @@ TEST_F(Cli, ExampleDataSets) {
 }
 
 }  // namespace
+
+namespace {
+
+// --gof: the statistic and p-value lines, the same on any thread count for a seed; the
+// test's refusals.
+TEST_F(Cli, GoodnessOfFitLines) {
+    std::vector<double> first(samples->begin(), samples->begin() + 400), cells = first;
+    for (double& v : cells) v = std::round(4 * v) / 4;
+    write(dir / "normal.txt", as_text(first));
+    write(dir / "cells.txt", as_text(cells));
+    const std::vector<std::string> args = {"--gof", "cvm", "--resamples", "99", "--seed", "7",
+                                           "normal.txt"};
+    setenv("KOLVAR_THREADS", "1", 1);
+    const Result one = run(args);
+    setenv("KOLVAR_THREADS", "3", 1);
+    const Result three = run(args);
+    unsetenv("KOLVAR_THREADS");
+    EXPECT_EQ(one.status, 0);
+    EXPECT_EQ(one.out, three.out);
+    EXPECT_TRUE(std::regex_match(
+        one.out, std::regex("R \\S+\nbeta \\S+\nstatistic \\S+\npvalue 0\\.\\d+\n")))
+        << one.out;
+    const Result chi = run({"--gof", "chi2", "--resolution", "0.25", "--resamples=9", "cells.txt"});
+    EXPECT_EQ(chi.status, 0);
+    EXPECT_TRUE(std::regex_match(chi.out, std::regex("R \\S+\nbeta \\S+\nstatistic \\S+\npvalue "
+                                                     "\\S+\nbins \\S+\ndf \\S+\nchi2_pvalue \\S+\n")))
+        << chi.out;
+    const Result edf = run({"--gof", "ad", "--resolution", "0.25", "cells.txt"});
+    EXPECT_EQ(edf.status, 1);
+    EXPECT_EQ(edf.err,
+              "kolvar: the Kolmogorov-Smirnov, Anderson-Darling and Cramer-von Mises statistics "
+              "take exact values without censoring; for cells (a resolution) or censored data "
+              "take chi2\n");
+    EXPECT_EQ(run({"--gof", "sw", "normal.txt"}).status, 2);
+    EXPECT_EQ(run({"--gof", "ad", "--resamples", "-1", "normal.txt"}).status, 2);
+}
+
+}  // namespace

@@ -8,7 +8,7 @@ if isempty(d) || ~exist(fullfile(d, 'ggdcore.mex'), 'file')
 end
 addpath(d);
 
-op = 'ggdcore: the first argument must be an operation code 0 to 12.';
+op = 'ggdcore: the first argument must be an operation code 0 to 12 or 18 to 20.';
 arity = 'ggdcore: wrong number of arguments for the operation.';
 outputs = 'ggdcore: too many outputs for the operation.';
 arrays = 'ggdcore: the arguments must be real double arrays.';
@@ -133,8 +133,15 @@ check(isscalar(nlogL) && isequal(size(avar), [2 2]), 'shapes of op 5');
 check(isequal(size(phat), [1 2]) && isequal(size(pci), [2 2]) && isscalar(status) && ...
       isscalar(nlogL) && isequal(size(avar), [2 2]), 'shapes of op 6');
 % the core's counts and verdicts: the kinds' frequencies; a rule with its element from 1
-check(isequal(counts(1:3), [0 1 0]) && all(isnan(counts(4:5))) && isequal(verdict, [0 0 0]), ...
+check(isequal(counts(1:3), [0 1 0]) && all(isnan(counts(4:5))) && isequal(verdict(1:4), [0 0 0 0]), ...
       'counts and verdict of op 6');
+% the grid check: [rule index warning grid_warning off_count off_example]
+[~, ~, ~, ~, ~, ~, verdict] = ggdcore(6, [1; 3; -5; 7], [], [], 2, 0.05);
+check(verdict(4) == 6 && isequal(verdict(5:6), [4 1]), 'op 6: odd integers off the grid of step 2');
+[mnemonic, text] = ggdcore(9, 1, verdict(4), [verdict(5) 2 verdict(6)]);
+check(strcmp(char(mnemonic), 'offGrid') && strncmp(char(text), '4 observations are not whole', 28), ...
+      'words of the grid warning');
+check(isequal(ggdcore(18, 2, 0.5, 2, 0.5), 0), 'op 18: KL of one law');
 [~, ~, ~, ~, ~, counts] = ggdcore(6, [0; 1; 2; 0], [0; 0; 0; 1], [2; 1; 1; 5], [], 0.05);
 check(isequal(counts(1:3), [2 5 0]), 'exact zeros, not the censored one');
 [~, ~, verdict] = ggdcore(5, [2 1], x, [0; 3; 0], [], []);
@@ -157,7 +164,7 @@ check(isequal(size(phat), [2 3]) && isequal(size(pci), [4 3]) && ...
 for j = 1:2
   [p6, c6, ~, ~, ~, n6, v6] = ggdcore(6, m(:, j), marks(:, j), [], [], 0.05);
   check(isequal(phat(:, j), p6') && isequal(pci(:, j), c6(:)) && isequaln(counts(:, j), n6') && ...
-        isequal(verdict(:, j), v6'), sprintf('op 12, column %d, is op 6', j));
+        isequal(verdict(:, j), v6(1:3)'), sprintf('op 12, column %d, is op 6', j));
 end
 check(verdict(1, 3) == 12, 'op 12: the column of zeros has nothing to fit');
 [~, ~, ~, verdict] = ggdcore(12, [1 2; NaN 3], [], [], [], 0.05);
