@@ -293,14 +293,14 @@ bool replicate(std::uint64_t seed, std::size_t b, double R, double beta, Sample&
     const std::size_t N = static_cast<std::size_t>(s.N);
     Stream stream(seed, b);
     const std::size_t w = draw_width(N);
-    work.resize(4 * w);
+    work.resize(4 * w + span_width(N));
     target.resize(w);
     s.x.resize(N);
     s.count.assign(N, 1);
     s.marks.assign(N, 0);
     const DrawStatus st = ggd_draw({&R, 1}, {&beta, 1}, s.x.data(), N, {fill_normal, &stream},
                                    {fill_uniform, &stream},
-                                   {work.data(), work.data() + 2 * w, target.data()});
+                                   {work.data(), work.data() + 2 * w, target.data(), work.data() + 4 * w});
     if (st != DrawStatus::drawn) return false;
     for (std::size_t i = 0; i < N; ++i) {
         double& x = s.x[i];
