@@ -28,6 +28,10 @@ enum class Rule {
     alpha_value,       // alpha not in (0, 1)
     nothing_to_fit,    // no observation tells anything of R and beta
     size_mismatch,     // non-scalar arguments of a distribution function of different sizes
+    loc_value,         // a location given, not finite
+    R_value,           // R fixed, not positive and finite
+    beta_value,        // beta fixed, not positive and finite
+    R_test_fixed,      // a test of R on a fit that fixes R
     count
 };
 
@@ -35,7 +39,7 @@ enum class Rule {
 // x, censoring, freq, 'Resolution', alpha; Python: x, censored, weights, resolution,
 // alpha; the command line: the samples, marks and weights files, --resolution,
 // --alpha).
-enum class Slot { none = 0, x, marks, weights, resolution, alpha, arguments };
+enum class Slot { none = 0, x, marks, weights, resolution, alpha, arguments, loc, R, beta };
 
 struct Words {
     const char* mnemonic;
@@ -70,6 +74,10 @@ constexpr Words refusal_words[] = {
     {"NothingToFit", Slot::none, nothing_text},
     {"SizeMismatch", Slot::arguments,
      "the non-scalar arguments must have one size (a scalar stands for every element)"},
+    {"BadLocation", Slot::loc, "the location must be a finite number, or fitted"},
+    {"BadR", Slot::R, "a fixed R must be a positive finite number"},
+    {"BadBeta", Slot::beta, "a fixed beta must be a positive finite number"},
+    {"BadR", Slot::R, "the test of R needs R free in the fit; leave R unfixed"},
 };
 static_assert(sizeof refusal_words / sizeof refusal_words[0] == static_cast<int>(Rule::count),
               "one row of words per rule");
@@ -77,7 +85,7 @@ static_assert(sizeof refusal_words / sizeof refusal_words[0] == static_cast<int>
 // The warning of a fit that still returns, one row per FitStatus that warns.  Texts
 // are printf formats of the facts that warning_text (model/checks.hpp) fills in, in
 // the order its row names.
-enum class Warning { none = 0, cap, zeros, nothing, fine_grid, higher_elsewhere, count };
+enum class Warning { none = 0, cap, zeros, nothing, fine_grid, higher_elsewhere, off_centre, count };
 
 struct WarningRow {
     FitStatus status;
@@ -111,6 +119,12 @@ constexpr WarningRow warning_rows[] = {
      "rising), but the likelihood is higher at R = %g, within the search range up to "
      "%g: the data may be a mixture, or clipped or quantized data whose marks or grid "
      "step are missing"},
+    // of no status (the location's test, model/located.hpp): the location given, the
+    // fitted one, the statistic, its level
+    {FitStatus::interior, "offCentre",
+     "the data are not centred on %g: the likelihood is far higher with the location "
+     "at %.6g (likelihood-ratio statistic %.4g, beyond the %g point of chi-square with "
+     "1 degree of freedom); fit the location"},
 };
 static_assert(sizeof warning_rows / sizeof warning_rows[0] == static_cast<int>(Warning::count),
               "one row per warning");
