@@ -24,6 +24,7 @@ constexpr std::ptrdiff_t window = 16;    // ranks about the best sample searched
 constexpr double lowest_quantile = 0.1;  // the range of the scans
 constexpr double step_fraction = 1e-3;   // of the scale: the second difference (cells)
 constexpr double location_tolerance = 1e-10;  // of the golden search, relative to the range
+constexpr std::size_t start_samples = 1 << 14;  // of the search on many cells or tails
 
 void check_pass(const kolvar_estimator::PassCheck& check) {
     if (check.check) check();
@@ -172,6 +173,9 @@ bool has_censored(const Observations& obs) {
     return false;
 }
 
+Located refined(const Observations& obs, double alpha, Fixed fixed,
+                const kolvar_estimator::PassCheck& check, unsigned threads);
+
 // The located maximum, from the fit at the median.
 Located locate(const Observations& obs, double alpha, Fixed fixed,
                const kolvar_estimator::PassCheck& check, unsigned threads) {
@@ -196,6 +200,7 @@ Located locate(const Observations& obs, double alpha, Fixed fixed,
         }
         return {mu, at};
     }
+    if (obs.n > 2 * start_samples) return refined(obs, alpha, fixed, check, threads);
     // cells and tails: the profile at the deciles, then golden-section search
     const auto profile = [&](double m) { return fit_at(m).nll; };
     std::vector<double> points;
@@ -215,6 +220,47 @@ Located locate(const Observations& obs, double alpha, Fixed fixed,
     const Minimum m = a < b ? golden_minimum(profile, a, b, tol) : Minimum{points[best], values[best]};
     mu = m.f < values[best] ? m.x : points[best];
     return {mu, fit_at(mu)};
+}
+
+// Cells and tails of many observations: the search on every k-th observation, then
+// two parabolas through the profile of all of them, at steps of the subsample's
+// standard error of mu and of an eighth of it (the profile is smooth and, near its
+// maximum, quadratic in mu): some 7 fits of all the observations instead of some 60.
+Located refined(const Observations& obs, double alpha, Fixed fixed,
+                const kolvar_estimator::PassCheck& check, unsigned threads) {
+    const std::size_t k = obs.n / start_samples;
+    std::vector<double> x, f, c;
+    for (std::size_t i = 0; i < obs.n; i += k) {
+        x.push_back(obs.x[i]);
+        f.push_back(obs.freq ? obs.freq[i] : 1);
+        c.push_back(obs.censored ? obs.censored[i] : 0);
+    }
+    Observations sub = obs;
+    sub.x = x.data();
+    sub.freq = f.data();
+    sub.censored = c.data();
+    sub.n = x.size();
+    const auto fit_at = [&](double mu) {
+        return ggd_fit_fixed(shifted(obs, mu).obs, alpha, fixed, check, threads);
+    };
+    const Located start = locate(sub, alpha, fixed, check, threads);
+    if (start.e.status == FitStatus::nothing) return {start.mu, fit_at(start.mu)};
+    const double information = location_information(sub, start.e, start.mu, false);
+    double h = information > 0 && information < HUGE_VAL ? 1 / std::sqrt(information) : 0;
+    Located best{start.mu, fit_at(start.mu)};
+    for (int round = 0; round < 2 && h > 0; ++round, h /= 8) {
+        const double m = best.mu;
+        const Estimate lo = fit_at(m - h), hi = fit_at(m + h);
+        const double curvature = lo.nll - 2 * best.e.nll + hi.nll;
+        if (lo.nll < best.e.nll) best = {m - h, lo};
+        if (hi.nll < best.e.nll) best = {m + h, hi};
+        if (!(curvature > 0)) continue;
+        const double vertex = m + h * (lo.nll - hi.nll) / (2 * curvature);
+        if (!(std::fabs(vertex - m) <= 4 * h)) continue;
+        const Estimate v = fit_at(vertex);
+        if (v.nll < best.e.nll) best = {vertex, v};
+    }
+    return best;
 }
 
 }  // namespace

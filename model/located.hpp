@@ -23,7 +23,10 @@
 //   cells, tails   the profile P(mu) = min over (R, beta) of nll (each a fit of the
 //                  shifted observations) at the quantiles 0.1 to 0.9 of the values, then
 //                  golden-section search between the neighbours of the lowest: the
-//                  probabilities of cells and tails are smooth in mu.
+//                  probabilities of cells and tails are smooth in mu; beyond 2^15
+//                  observations that search runs on every k-th of them (2^14), and two
+//                  parabolas through the profile of all of them at steps of its
+//                  standard error of mu (and an eighth of it) refine its estimate.
 // A fixed point of the descent is the joint maximum: for R > 1 nll is smooth and its
 // gradient is zero in both blocks; for R <= 1 at a sample, any move of mu by t raises
 // nll by a term of order |t|^R, which no first-order change in (R, beta) offsets.  The

@@ -288,6 +288,9 @@ class FitResult:
             lo, hi = self.ci[:, k]
             rows.append(f"  {name:<5} = {getattr(self, name):<12.6g} {level} interval "
                         f"[{lo:.6g}, {hi:.6g}]")
+        if self.k == 3 or self.loc != 0:
+            lo, hi = self.loc_ci
+            rows.append(f"  loc   = {self.loc:<12.6g} {level} interval [{lo:.6g}, {hi:.6g}]")
         rows.append(f"  scale = {self.scale:.6g}")
         return "\n".join(rows)
 
@@ -370,7 +373,8 @@ def fit(x, weights=None, *, censored=None, resolution=None, alpha=0.05, loc=0.0,
     TypeError
         An argument is not of a type it may have: an array that is not of real
         numbers (complex, string, object), a masked array, a bool or string for a
-        number.
+        number; `loc`, `R` or `beta` with `axis`
+        (the fits of slices are zero-centred with both parameters free).
     ValueError
         `x` is empty, has more than 2147483647 elements or holds NaN or inf;
         `censored` or `weights` does not have the shape of `x`; a censoring
@@ -378,6 +382,8 @@ def fit(x, weights=None, *, censored=None, resolution=None, alpha=0.05, loc=0.0,
         is 0; `resolution` is not positive and finite; `alpha` is not between 0
         and 1; or there is nothing to fit: every sample of positive weight 0 or
         in the cell of 0 at this resolution, or every observation censored.
+        `loc` is not finite (or a string other than 'fit'), or a fixed `R` or
+        `beta` is not positive and finite.
         The first of these, in this order, is the one reported, with the
         offending element (the rules and words are the core's, shared with
         Octave's ggdfit and the command-line fitter).

@@ -178,3 +178,18 @@ def test_off_centre_warning_rate_on_centred_draws():
 def test_refused_options(options, match):
     with pytest.raises(ValueError, match=match):
         kolvar.fit([1.0, 2.0, -3.0], **options)
+
+
+def test_location_of_many_censored_values():
+    # beyond 2^15 observations the search runs on a subsample and is refined on all:
+    # the profile of all of them is no lower a step of 1e-3 standard errors away
+    x = draws(1.0, 40_000, 15)
+    clipped = np.clip(x, None, TRUE_LOC + 2.0)
+    marks = clipped == TRUE_LOC + 2.0
+    res = kolvar.fit(clipped, censored=marks, loc="fit")
+    sd = math.sqrt(res.loc_var)
+    assert abs(res.loc - TRUE_LOC) < 4 * sd
+    for step in (-1e-3 * sd, 1e-3 * sd):
+        near = quiet_fit(clipped - (res.loc + step), censored=marks)
+        assert near.nll >= res.nll - 1e-9 * abs(res.nll)
+    assert "loc" in repr(res)
