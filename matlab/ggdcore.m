@@ -34,13 +34,25 @@ function varargout = ggdcore(varargin)
 %                                      core): column j holds [R; beta], pci(:),
 %                                      counts and [rule; index; warning] of
 %                                      column j, the index within the column
+%     [phat, pci, counts, verdict, located, text] = ggdcore(15, x, censoring,
+%         freq, delta, alpha, loc, R, beta)
+%                                      the fit at the location loc ([]: fitted)
+%                                      with R or beta fixed ([]: free); verdict
+%                                      [rule index warning location_warning],
+%                                      located [loc lower upper var k loglik
+%                                      aic bic], text the location warning's
+%     [nlogL, avar, verdict] = ggdcore(16, [R beta loc], x, censoring, freq, delta)
+%                                      op 5 at the location loc
+%     [result, verdict] = ggdcore(17, x, censoring, freq, delta, alpha, loc, beta, R0)
+%                                      the likelihood-ratio test of R = R0:
+%                                      result [statistic p]
 %   status: 0 an interior maximum, 1 R at the cap, 2 exact zeros drove R
 %   towards 0, 3 nothing to fit.  verdict: [rule index] (op 6: [rule index
 %   warning]), rule 0 where the call is taken, index the offending element
 %   from 1 (0: none); counts: [exact zeros, censored, cells] of the fit.
 %   delta [] for exact values.
 %
-%   See also GGDPDF, GGDCDF, GGDINV, GGDLIKE, GGDFIT.
+%   See also GGDPDF, GGDCDF, GGDINV, GGDLIKE, GGDFIT, GGDLRTEST.
 
 % This body runs only when the compiled module is missing: a ggdcore.mex
 % (Octave) or ggdcore.mex* (MATLAB) in the same folder, or earlier on the path,

@@ -282,7 +282,8 @@ LocatedEstimate ggd_fit_located(const Observations& obs, double alpha, const Fit
     if (!options.fit_loc) {
         const Shifted s = shifted(obs, options.loc);
         out.estimate = ggd_fit_fixed(s.obs, alpha, options.fixed, check, threads);
-        const double z = kolvar_numerics::normal_upper_quantile(off_centre_level);
+        const double z =
+            kolvar_numerics::normal_upper_quantile(off_centre_margin * off_centre_level);
         const bool exact = obs.delta == 0 && !has_censored(obs);
         if (exact && out.estimate.status != FitStatus::nothing && looks_off_centre(s.obs, z)) {
             const Located l = locate(s.obs, alpha, options.fixed, check, threads);

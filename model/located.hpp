@@ -75,7 +75,7 @@ struct LocatedEstimate {
     // NaN otherwise
     double centre;
     double centre_statistic;
-    bool off_centre;  // that statistic above the chi-square point of off_centre_level
+    bool off_centre;  // that statistic above the chi-square point of the test's level
 };
 
 // The level of the test of the given location: the warning fires on at most this
@@ -84,6 +84,11 @@ struct LocatedEstimate {
 // located fit and the likelihood-ratio test at this level on chi-square with 1 degree
 // of freedom.
 constexpr double off_centre_level = 0.001;
+// Both the screen and the test run at this fraction of the level: the mean's statistic
+// has the heavier tails of Student's t in small samples, and the likelihood ratio's
+// law approaches chi-square from above (at the full level, centred normal draws of
+// 200 warned at 0.0018).
+constexpr double off_centre_margin = 0.5;
 
 // The observations shifted by loc, owning their values (the other arrays are the
 // caller's).
