@@ -120,9 +120,10 @@ function [phat, pci, info] = ggdfit(x, varargin)
 %     ggdfit:higherElsewhere  exact samples: phat is kolvar's root, but the
 %                   likelihood is higher at another R of the search.
 %     ggdfit:offCentre  exact samples far from the location (0 by default):
-%                   their mean lies more than 3.29 standard errors from it and
+%                   their mean lies more than 3.48 standard errors from it and
 %                   the likelihood-ratio test of it against a fitted location
-%                   rejects it at the level 0.001; fit 'Location', 'fit'.
+%                   rejects it at the level 0.0005 (at most 0.001 of centred
+%                   samples warn); fit 'Location', 'fit'.
 %
 %   Errors (each with the identifier shown):
 %     ggdfit:Usage          ggdfit needs the observations x.

@@ -265,7 +265,7 @@ std::string warning_text(Warning w, const LocatedEstimate& l) {
     char text[1024];
     const int length =
         std::snprintf(text, sizeof text, warning_rows[static_cast<int>(w)].format, l.loc, l.centre,
-                      l.centre_statistic, off_centre_level);
+                      l.centre_statistic, off_centre_margin * off_centre_level);
     const char* const format = warning_rows[static_cast<int>(w)].format;
     if (length < 0) return format;
     return std::string(text, std::min(std::size_t(length), sizeof text - 1));
