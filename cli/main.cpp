@@ -48,7 +48,8 @@ constexpr double default_alpha = 0.05;
 
 constexpr const char usage[] =
     "usage: kolvar [-w WEIGHTS] [-t TOL] [FILE]\n"
-    "       kolvar [-w WEIGHTS] [--resolution DELTA] [--censored MARKS] [--alpha A] [FILE]\n"
+    "       kolvar [-w WEIGHTS] [--resolution DELTA] [--censored MARKS] [--alpha A]\n"
+    "              [--loc MU|fit] [--R R | --beta BETA] [--compare] [FILE]\n"
     "       kolvar [-t TOL | --resolution DELTA | --alpha A] FILE FILE...\n"
     "       kolvar --gof ad|ks|cvm|chi2 [--resamples B] [--seed S] [-w ...] [...] [FILE]\n"
     "\n"
@@ -83,6 +84,15 @@ constexpr const char usage[] =
     "              resamples of the bootstrap, 0 to 1000000 (default 999; 0: none)\n"
     "  --seed S    seed of the resamples, a whole number (default 0): the same\n"
     "              numbers on any count of threads\n"
+    "  --loc MU    the location: fit the density p(x - MU) (default 0); 'fit'\n"
+    "              estimates it and prints 'loc' (and 'loc_lower', 'loc_upper'\n"
+    "              with --alpha); a censored sample then lies beyond it away from MU\n"
+    "  --R R, --beta BETA\n"
+    "              fix R or beta at a positive number and estimate the other\n"
+    "  --compare   print 'loglik', 'aic', 'bic' (of the free parameters: 2, 3 with\n"
+    "              the location fitted, one less with R or beta fixed) and the\n"
+    "              likelihood-ratio tests of R = 2 and of R = 1 against free R,\n"
+    "              'lr_R2', 'p_R2', 'lr_R1', 'p_R1' (chi-square, 1 degree of freedom)\n"
     "  -h, --help  print this help and exit\n"
     "  --          end of options (for a FILE whose name starts with '-')\n"
     "\n"
@@ -117,6 +127,9 @@ struct Options {
     std::optional<kolvar_model::GofStatistic> gof;
     std::size_t resamples = 999;
     std::uint64_t seed = 0;
+    std::optional<double> loc;  // NaN: fitted
+    std::optional<double> R, beta;
+    bool compare = false;
     std::vector<std::string> files;  // none: standard input
 
     const std::string& samples() const {
@@ -125,13 +138,24 @@ struct Options {
     }
 
     // Whether the fit is that of the likelihood of every kind of observation.
-    bool likelihood() const { return resolution || censored || alpha || gof; }
+    bool likelihood() const { return resolution || censored || alpha || gof || located(); }
+    // Whether a location, a fixed parameter or the comparison is asked for.
+    bool located() const { return loc || R || beta || compare; }
+    kolvar_model::FitOptions fit_options() const {
+        kolvar_model::FitOptions f;
+        f.fit_loc = loc && std::isnan(*loc);
+        f.loc = f.fit_loc ? 0 : loc.value_or(0);
+        f.fixed.R = R.value_or(std::numeric_limits<double>::quiet_NaN());
+        f.fixed.beta = beta.value_or(std::numeric_limits<double>::quiet_NaN());
+        return f;
+    }
 };
 
 // The options that take a value.
 bool takes_value(std::string_view name) {
     return name == "-w" || name == "-t" || name == "--resolution" || name == "--censored" ||
-           name == "--alpha" || name == "--gof" || name == "--resamples" || name == "--seed";
+           name == "--alpha" || name == "--gof" || name == "--resamples" || name == "--seed" ||
+           name == "--loc" || name == "--R" || name == "--beta";
 }
 
 // A whole number of the command line from 0 to most.
@@ -183,6 +207,27 @@ void set_option(Options& o, std::string_view name, std::string_view value) {
         o.resamples = whole_option(value, "resamples", kolvar_model::max_resamples);
     } else if (name == "--seed") {
         o.seed = whole_option(value, "seed", UINT64_MAX);
+    } else if (name == "--loc") {
+        o.loc = value == "fit" ? std::numeric_limits<double>::quiet_NaN()
+                               : number_option(value, "location", [](double v) {
+                                     kolvar_model::FitOptions f;
+                                     f.loc = v;
+                                     return kolvar_model::check_options(f);
+                                 });
+    } else if (name == "--R" || name == "--beta") {
+        const bool is_R = name == "--R";
+        (is_R ? o.R : o.beta) =
+            number_option(value, is_R ? "R" : "beta",
+                          is_R ? +[](double v) {
+                              kolvar_model::FitOptions f;
+                              f.fixed.R = std::isnan(v) ? -1 : v;
+                              return kolvar_model::check_options(f);
+                          }
+                               : +[](double v) {
+                                     kolvar_model::FitOptions f;
+                                     f.fixed.beta = std::isnan(v) ? -1 : v;
+                                     return kolvar_model::check_options(f);
+                                 });
     } else {
         o.alpha = number_option(value, "alpha", kolvar_model::check_alpha);
     }
@@ -226,6 +271,10 @@ Options parse_arguments(int argc, char** argv) {
                 o.help = true;
                 continue;
             }
+            if (arg == "--compare") {
+                o.compare = true;
+                continue;
+            }
             // A value joined to its option (-t1e-10, --alpha=0.01) or the next argument.
             const bool is_long = arg[1] == '-';
             const std::size_t end = is_long ? arg.find('=') : 2;
@@ -248,6 +297,9 @@ Options parse_arguments(int argc, char** argv) {
         throw UsageError{"-w and --censored take one FILE of samples, not " +
                          std::to_string(o.files.size())};
     check_standard_input(o);
+    if (o.gof && o.located())
+        throw UsageError{"--gof tests the zero-centred fit with R and beta free; it takes no "
+                         "--loc, --R, --beta or --compare"};
     if (o.tol && o.likelihood())
         throw UsageError{
             "-t applies to the plain fit, not with --resolution, --censored or --alpha"};
@@ -318,7 +370,7 @@ struct Count {
 // The likelihood fit: its lines, and the warning of its status on standard error.
 std::string likelihood_fit(const Options& o, const Input& samples, const Input* weights,
                            const Input* marks, unsigned passes_threads,
-                           kolvar_model::FitReport& report) {
+                           kolvar_model::FitReport& report, std::string& location_warning) {
     const std::vector<double>& x = samples.numbers.values;
     const Count nx{static_cast<std::int64_t>(x.size())};
     const Count ng{weights ? static_cast<std::int64_t>(weights->numbers.values.size()) : 0};
@@ -334,25 +386,47 @@ std::string likelihood_fit(const Options& o, const Input& samples, const Input* 
     a.freq_extents = ng.extents();
     a.marks_extents = nc.extents();
     const double alpha = o.alpha.value_or(default_alpha);
-    kolvar_model::GofReport test;
+    const auto estimate_lines = [&o](const kolvar_model::Estimate& e) {
+        std::string out = line("R", e.R) + line("beta", e.beta);
+        if (o.alpha)
+            out += line("R_lower", e.ci[0][0]) + line("R_upper", e.ci[1][0]) +
+                   line("beta_lower", e.ci[0][1]) + line("beta_upper", e.ci[1][1]);
+        return out;
+    };
     if (o.gof) {
-        test = kolvar_model::checked_gof(a, {*o.gof, o.resamples, o.seed, passes_threads, alpha});
+        const kolvar_model::GofReport test =
+            kolvar_model::checked_gof(a, {*o.gof, o.resamples, o.seed, passes_threads, alpha});
         report = test.fit;
         if (test.verdict.rule != kolvar_model::Rule::ok) refuse(test.verdict, samples, weights, marks);
-    } else {
-        report = kolvar_model::checked_fit(a, alpha, {}, passes_threads);
-    }
-    if (report.verdict.rule != kolvar_model::Rule::ok) refuse(report.verdict, samples, weights, marks);
-    const kolvar_model::Estimate& e = report.estimate;
-    std::string out = line("R", e.R) + line("beta", e.beta);
-    if (o.alpha)
-        out += line("R_lower", e.ci[0][0]) + line("R_upper", e.ci[1][0]) +
-               line("beta_lower", e.ci[0][1]) + line("beta_upper", e.ci[1][1]);
-    if (o.gof) {
-        out += line("statistic", test.statistic) + line("pvalue", test.pvalue);
+        std::string out = estimate_lines(report.estimate) + line("statistic", test.statistic) +
+                          line("pvalue", test.pvalue);
         if (*o.gof == kolvar_model::GofStatistic::chi2)
             out += line("bins", test.bins) + line("df", test.df) +
                    line("chi2_pvalue", test.chi2_pvalue);
+        return out;
+    }
+    const kolvar_model::FitOptions options = o.fit_options();
+    const kolvar_model::OptionsReport r =
+        kolvar_model::checked_fit_with(a, alpha, options, {}, passes_threads);
+    report = {r.verdict, r.located.estimate, r.warning, r.off_grid};
+    if (report.verdict.rule != kolvar_model::Rule::ok) refuse(report.verdict, samples, weights, marks);
+    const kolvar_model::Estimate& e = report.estimate;
+    std::string out = estimate_lines(e);
+    if (options.fit_loc) out += line("loc", r.located.loc);
+    if (o.alpha && options.fit_loc)
+        out += line("loc_lower", r.located.loc_ci[0]) + line("loc_upper", r.located.loc_ci[1]);
+    if (r.location_warning != kolvar_model::Warning::none)
+        location_warning = kolvar_model::warning_text(r.location_warning, r.located) + " (--loc fit)";
+    if (!o.compare) return out;
+    const kolvar_model::Criteria c = kolvar_model::criteria(e.nll, r.located.parameters, e.count);
+    out += line("loglik", c.loglik) + line("aic", c.aic) + line("bic", c.bic);
+    if (options.fixed.R == options.fixed.R) return out;  // R fixed: nothing to test
+    for (const double R0 : {2.0, 1.0}) {
+        const kolvar_model::TestReport t =
+            kolvar_model::checked_test_R(a, alpha, options, R0, {}, passes_threads);
+        const std::string name = R0 == 2 ? "R2" : "R1";
+        out += line(("lr_" + name).c_str(), t.test.lr.statistic) +
+               line(("p_" + name).c_str(), t.test.lr.p);
     }
     return out;
 }
@@ -374,9 +448,11 @@ Block fit_input(const Options& o, const std::string& path, unsigned passes_threa
 
     Block b;
     kolvar_model::FitReport report;
+    std::string location_warning;
     if (o.likelihood()) {
         b.out = likelihood_fit(o, samples, weights ? &*weights : nullptr,
-                               marks ? &*marks : nullptr, passes_threads, report);
+                               marks ? &*marks : nullptr, passes_threads, report,
+                               location_warning);
     } else {
         // The readers stop at max_samples, so the count fits the drivers' int.
         const int n = static_cast<int>(x.size());
@@ -401,6 +477,8 @@ Block fit_input(const Options& o, const std::string& path, unsigned passes_threa
         b.warning = kolvar_model::warning_text(report.warning, report.estimate);
     if (report.off_grid.count > 0)
         b.warning += (b.warning.empty() ? "" : "; ") + kolvar_model::off_grid_text(report.off_grid);
+    if (!location_warning.empty())
+        b.warning += (b.warning.empty() ? "" : "\nkolvar: warning: ") + location_warning;
     return b;
 }
 

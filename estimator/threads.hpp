@@ -49,7 +49,11 @@ inline unsigned thread_count(unsigned requested = 0) {
             if (c != s && *c == '\0' && v >= 1) n = static_cast<unsigned>(v);
         }
     }
-    if (n == 0) n = std::thread::hardware_concurrency();
+    if (n == 0) {
+        // read once: the system's count costs some microseconds a call (a file of /sys)
+        static const unsigned cores = std::thread::hardware_concurrency();
+        n = cores;
+    }
     return std::clamp(n, 1u, max_threads);
 #endif
 }

@@ -16,6 +16,14 @@
 //   y = ggdcore(11, a, b, R, beta)                     P(a < X <= b)
 //   [phat, pci, counts, verdict] = ggdcore(12, x, censoring, freq, delta, alpha)
 //                                                      op 6 on each column of x, in parallel
+//   [phat, pci, counts, verdict, located, text] =
+//       ggdcore(15, x, censoring, freq, delta, alpha, loc, R, beta)
+//                                                      the fit with a location (loc [] fits
+//                                                      it) and R or beta fixed ([]: free)
+//   [nlogL, avar, verdict] = ggdcore(16, [R beta loc], x, censoring, freq, delta)
+//                                                      op 5 at a location
+//   [result, verdict] = ggdcore(17, x, censoring, freq, delta, alpha, loc, beta, R0)
+//                                                      the test of R = R0: [statistic p]
 //   d = ggdcore(18, R1, beta1, R2, beta2)              KL divergence of law 1 from law 2
 //   [tvals, null, phat, facts, verdict] =
 //       ggdcore(19, x, censoring, freq, delta, statistic, B, seed)
@@ -48,6 +56,7 @@
 #include <initializer_list>
 #include <limits>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -70,13 +79,18 @@ using kolvar_gateway::read_scalar;
 using kolvar_gateway::Shape;
 using kolvar_gateway::shape_of;
 
-constexpr char op_message[] = "ggdcore: the first argument must be an operation code 0 to 12 or 18 to 20.";
+constexpr char op_message[] =
+    "ggdcore: the first argument must be an operation code 0 to 12 or 15 to 20.";
+constexpr char option_message[] =
+    "ggdcore: loc, R, beta and R0 must be [] or real double scalars.";
 constexpr char arity_message[] = "ggdcore: wrong number of arguments for the operation.";
 constexpr char outputs_message[] = "ggdcore: too many outputs for the operation.";
 constexpr char array_message[] = "ggdcore: the arguments must be real double arrays.";
 constexpr char size_message[] =
     "ggdcore: the non-scalar arguments must have the same number of elements.";
 constexpr char params_message[] = "ggdcore: params must be a real double array [R beta].";
+constexpr char params_at_message[] =
+    "ggdcore: params must be a real double array [R beta loc].";
 constexpr char x_message[] = "ggdcore: x must be a real double array.";
 constexpr char censoring_message[] = "ggdcore: censoring must be a real double array.";
 constexpr char freq_message[] = "ggdcore: freq must be a real double array.";
@@ -115,21 +129,27 @@ enum Op {
     OP_SIZES,
     OP_PROB,
     OP_COLUMNS,
-    OP_KL = 18,
+    OP_RESERVED_13,
+    OP_RESERVED_14,
+    OP_FIT_WITH,
+    OP_LIKE_AT,
+    OP_TEST_R,
+    OP_KL,
     OP_GOF,
     OP_ENTROPY,
     OP_COUNT
 };
+static_assert(OP_FIT_WITH == 15 && OP_KL == 18 && OP_COUNT == 21, "the codes the .m files call");
 enum { IN_OP };
 
 // Fewest and most arguments (the op included) and most results of each op.
 // Codes without an op have 0 results and are refused.
 constexpr int op_least_inputs[OP_COUNT] = {1, 4, 4, 4, 4, 6, 6, 5, 3, 4, 2, 5, 6,
-                                           0, 0, 0, 0, 0, 5, 8, 3};
+                                           0, 0, 9, 6, 9, 5, 8, 3};
 constexpr int op_most_inputs[OP_COUNT] = {1, 4, 4, 4, 4, 6, 6, 5, 3, 4, 5, 5, 6,
-                                          0, 0, 0, 0, 0, 5, 8, 3};
+                                          0, 0, 9, 6, 9, 5, 8, 3};
 constexpr int op_outputs[OP_COUNT] = {1, 1, 1, 1, 1, 3, 7, 2, 1, 3, 1, 1, 4,
-                                      0, 0, 0, 0, 0, 1, 5, 1};
+                                      0, 0, 6, 3, 2, 1, 5, 1};
 
 // Elements of an array, or -1 when rows * cols does not fit the element counts
 // (std::size_t) of the kernels.
@@ -291,20 +311,23 @@ double element_code(const kolvar_model::Verdict& v) {
     return v.index == kolvar_model::no_element ? 0 : static_cast<double>(v.index) + 1;
 }
 
-// [nlogL, avar, verdict] = ggdcore(5, params, x, censoring, freq, delta)
-const char* likelihood(int nlhs, mxArray* plhs[], const mxArray* prhs[]) {
+// [nlogL, avar, verdict] = ggdcore(5, params, x, censoring, freq, delta), params =
+// [R beta]; op 16 the same with params = [R beta loc], the observations shifted by loc
+const char* likelihood(int nlhs, mxArray* plhs[], const mxArray* prhs[], bool located) {
     enum { IN_PARAMS = 1, IN_X };
     enum { OUT_NLOGL, OUT_AVAR, OUT_VERDICT };
     const mxArray* params = prhs[IN_PARAMS];
-    if (!is_real_double(params) || element_count(shape_of(params)) != 2) return params_message;
+    if (!is_real_double(params) || element_count(shape_of(params)) != (located ? 3 : 2))
+        return located ? params_at_message : params_message;
     Given g;
     if (const char* refusal = read_observations(prhs, IN_X, g)) return refusal;
     const double R = mxGetPr(params)[0];
     const double beta = mxGetPr(params)[1];
+    const double loc = located ? mxGetPr(params)[2] : 0;
 
     kolvar_model::LikelihoodReport r;
     try {
-        r = kolvar_model::checked_likelihood(g.a, R, beta);
+        r = kolvar_model::checked_likelihood_at(g.a, R, beta, loc);
     } catch (const std::bad_alloc&) {
         return no_memory_message;
     }
@@ -352,6 +375,31 @@ const char* fit(int nlhs, mxArray* plhs[], const mxArray* prhs[]) {
     if (nlhs > OUT_VERDICT)
         plhs[OUT_VERDICT] = create_fit_verdict(r.verdict, r);
     return nullptr;
+}
+
+// An optional scalar option: [] (value unset) or a real double scalar.
+bool read_option(const mxArray* a, std::optional<double>& value) {
+    if (is_real_double(a) && element_count(shape_of(a)) == 0) {
+        value.reset();
+        return true;
+    }
+    double v = 0;
+    if (!read_scalar(a, v)) return false;
+    value = v;
+    return true;
+}
+
+// The options of ops 15 and 17 from loc, R and beta ([]: fitted or free).
+bool read_fit_options(const mxArray* loc, const mxArray* R, const mxArray* beta,
+                      kolvar_model::FitOptions& o) {
+    std::optional<double> l, r, b;
+    if (!read_option(loc, l) || (R && !read_option(R, r)) || !read_option(beta, b)) return false;
+    constexpr double free = std::numeric_limits<double>::quiet_NaN();
+    o.fit_loc = !l;
+    o.loc = l.value_or(0);
+    o.fixed.R = r.value_or(free);
+    o.fixed.beta = b.value_or(free);
+    return true;
 }
 
 // Text as a row of its character codes, which the host's char() turns back into text
@@ -609,6 +657,73 @@ const char* goodness(int nlhs, mxArray* plhs[], const mxArray* prhs[]) {
     return nullptr;
 }
 
+// [phat, pci, counts, verdict, located, text] = ggdcore(15, x, censoring, freq, delta,
+// alpha, loc, R, beta): counts as op 6's, verdict = [rule index warning
+// location_warning grid_warning off_count off_example] (the last three as op 6's),
+// located = [loc loc_lower loc_upper loc_var k loglik aic bic], text the location
+// warning's words (empty where none).
+const char* fit_with(int nlhs, mxArray* plhs[], const mxArray* prhs[]) {
+    enum { IN_X = 1, IN_ALPHA = 5, IN_LOC, IN_R, IN_BETA };
+    enum { OUT_PHAT, OUT_PCI, OUT_COUNTS, OUT_VERDICT, OUT_LOCATED, OUT_TEXT };
+    Given g;
+    if (const char* refusal = read_observations(prhs, IN_X, g)) return refusal;
+    double alpha = 0;
+    if (!read_scalar(prhs[IN_ALPHA], alpha)) return alpha_message;
+    kolvar_model::FitOptions o;
+    if (!read_fit_options(prhs[IN_LOC], prhs[IN_R], prhs[IN_BETA], o)) return option_message;
+    kolvar_model::OptionsReport r;
+    std::string text;
+    try {
+        r = kolvar_model::checked_fit_with(g.a, alpha, o, {}, kolvar_estimator::thread_count());
+        if (r.location_warning != kolvar_model::Warning::none)
+            text = kolvar_model::warning_text(r.location_warning, r.located);
+    } catch (const std::bad_alloc&) {
+        return no_memory_message;
+    }
+    const kolvar_model::LocatedEstimate& l = r.located;
+    const kolvar_model::Estimate& e = l.estimate;
+    const kolvar_model::Criteria c = kolvar_model::criteria(e.nll, l.parameters, e.count);
+    plhs[OUT_PHAT] = create_row({e.R, e.beta});
+    if (nlhs > OUT_PCI) plhs[OUT_PCI] = create_2x2(e.ci);
+    if (nlhs > OUT_COUNTS)
+        plhs[OUT_COUNTS] = create_row({e.zeros, e.censored, e.cells, e.data_step, e.higher_R});
+    if (nlhs > OUT_VERDICT)
+        plhs[OUT_VERDICT] = create_row(
+            {rule_code(r.verdict), element_code(r.verdict), static_cast<double>(r.warning),
+             static_cast<double>(r.location_warning),
+             r.off_grid.count > 0 ? static_cast<double>(kolvar_model::Warning::off_grid) : 0,
+             r.off_grid.count, r.off_grid.example});
+    if (nlhs > OUT_LOCATED)
+        plhs[OUT_LOCATED] = create_row({l.loc, l.loc_ci[0], l.loc_ci[1], l.loc_var,
+                                        static_cast<double>(l.parameters), c.loglik, c.aic, c.bic});
+    if (nlhs > OUT_TEXT) plhs[OUT_TEXT] = create_text(text);
+    return nullptr;
+}
+
+// [result, verdict] = ggdcore(17, x, censoring, freq, delta, alpha, loc, beta, R0):
+// result = [statistic p] of the test of R = R0 against free R.
+const char* test_R(int nlhs, mxArray* plhs[], const mxArray* prhs[]) {
+    enum { IN_X = 1, IN_ALPHA = 5, IN_LOC, IN_BETA, IN_R0 };
+    enum { OUT_RESULT, OUT_VERDICT };
+    Given g;
+    if (const char* refusal = read_observations(prhs, IN_X, g)) return refusal;
+    double alpha = 0, R0 = 0;
+    if (!read_scalar(prhs[IN_ALPHA], alpha)) return alpha_message;
+    kolvar_model::FitOptions o;
+    if (!read_fit_options(prhs[IN_LOC], nullptr, prhs[IN_BETA], o) || !read_scalar(prhs[IN_R0], R0))
+        return option_message;
+    kolvar_model::TestReport r;
+    try {
+        r = kolvar_model::checked_test_R(g.a, alpha, o, R0, {}, kolvar_estimator::thread_count());
+    } catch (const std::bad_alloc&) {
+        return no_memory_message;
+    }
+    plhs[OUT_RESULT] = create_row({r.test.lr.statistic, r.test.lr.p});
+    if (nlhs > OUT_VERDICT)
+        plhs[OUT_VERDICT] = create_row({rule_code(r.verdict), element_code(r.verdict)});
+    return nullptr;
+}
+
 // Runs one call up to the point of reporting: the message that refuses it, or
 // nullptr when the results are stored.  Owns nothing when it returns.
 const char* run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
@@ -619,13 +734,16 @@ const char* run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     if (nlhs > op_outputs[op]) return outputs_message;
     switch (op) {
         case OP_CONSTANTS: return constants(plhs);
-        case OP_LIKE: return likelihood(nlhs, plhs, prhs);
+        case OP_LIKE: return likelihood(nlhs, plhs, prhs, false);
         case OP_FIT: return fit(nlhs, plhs, prhs);
         case OP_RND: return draws(nlhs, plhs, prhs);
         case OP_WORDS: return words(nlhs, plhs, prhs);
         case OP_SIZES: return sizes(plhs, nrhs, prhs);
         case OP_COLUMNS: return fit_columns(nlhs, plhs, prhs);
         case OP_GOF: return goodness(nlhs, plhs, prhs);
+        case OP_FIT_WITH: return fit_with(nlhs, plhs, prhs);
+        case OP_LIKE_AT: return likelihood(nlhs, plhs, prhs, true);
+        case OP_TEST_R: return test_R(nlhs, plhs, prhs);
         default: return elementwise(op, plhs, nrhs, prhs);
     }
 }

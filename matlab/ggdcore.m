@@ -34,6 +34,19 @@ function varargout = ggdcore(varargin)
 %                                      core): column j holds [R; beta], pci(:),
 %                                      counts and [rule; index; warning] of
 %                                      column j, the index within the column
+%     [phat, pci, counts, verdict, located, text] = ggdcore(15, x, censoring,
+%         freq, delta, alpha, loc, R, beta)
+%                                      the fit at the location loc ([]: fitted)
+%                                      with R or beta fixed ([]: free); verdict
+%                                      [rule index warning location_warning
+%                                      grid_warning off_count off_example],
+%                                      located [loc lower upper var k loglik
+%                                      aic bic], text the location warning's
+%     [nlogL, avar, verdict] = ggdcore(16, [R beta loc], x, censoring, freq, delta)
+%                                      op 5 at the location loc
+%     [result, verdict] = ggdcore(17, x, censoring, freq, delta, alpha, loc, beta, R0)
+%                                      the likelihood-ratio test of R = R0:
+%                                      result [statistic p]
 %     d = ggdcore(18, R1, beta1, R2, beta2)
 %                                      KL divergence of law 1 from law 2
 %     [tvals, null, phat, facts, verdict] = ...
@@ -50,7 +63,7 @@ function varargout = ggdcore(varargin)
 %   (0: none); counts: [exact zeros, censored, cells] of the fit.
 %   delta [] for exact values.
 %
-%   See also GGDPDF, GGDCDF, GGDINV, GGDLIKE, GGDFIT.
+%   See also GGDPDF, GGDCDF, GGDINV, GGDLIKE, GGDFIT, GGDLRTEST.
 
 % This body runs only when the compiled module is missing: a ggdcore.mex
 % (Octave) or ggdcore.mex* (MATLAB) in the same folder, or earlier on the path,

@@ -1,4 +1,4 @@
-function [phat, pci] = ggdfit(x, varargin)
+function [phat, pci, info] = ggdfit(x, varargin)
 % GGDFIT  Maximum-likelihood fit of the exponential-power distribution, with intervals.
 %   phat = ggdfit(x)
 %   [phat, pci] = ggdfit(x)
@@ -7,6 +7,10 @@ function [phat, pci] = ggdfit(x, varargin)
 %   [phat, pci] = ggdfit(x, alpha, censoring, freq)
 %   [phat, pci] = ggdfit(..., 'Resolution', delta)
 %   [phat, pci] = ggdfit(..., 'Columns', true)
+%   [phat, pci, info] = ggdfit(..., 'Location', loc)
+%   [phat, pci, info] = ggdfit(..., 'Location', 'fit')
+%   [phat, pci, info] = ggdfit(..., 'R', r)
+%   [phat, pci, info] = ggdfit(..., 'Beta', b)
 %
 %   Fits the zero-centred exponential-power (generalized Gaussian) density
 %
@@ -77,6 +81,29 @@ function [phat, pci] = ggdfit(x, varargin)
 %   (An option rather than a change of ggdfit(x) for matrices, which has
 %   fitted every element since its first version.)
 %
+%   Location and fixed parameters.  'Location', loc fits p(x - loc) (default
+%   0: the zero-centred fit, phat bit for bit as without it); 'Location',
+%   'fit' estimates loc by maximum likelihood jointly with R and beta.  A
+%   location shifts every observation: cells by it, and a censored value
+%   then lies at or beyond x away from loc.  For exact values the estimate
+%   comes from coordinate descent between loc (at fixed R the loc that
+%   minimizes sum(abs(x - loc).^R), at a sample when R <= 1, where the
+%   likelihood has corners there) and (R, beta); for cells and censored
+%   values from the profile likelihood in loc.  Its variance is the inverse
+%   of the information in loc: observed for R >= 2, expected
+%   (n R^2 beta^(2/R) gamma(2 - 1/R) / gamma(1/R)) below, NaN for R <= 1/2,
+%   where it is unbounded.  'R', r fixes the exponent and estimates beta
+%   (exact values: beta = n / (r sum(abs(x).^r)), for r = 2 n / (2 sum(x.^2)));
+%   'Beta', b fixes the rate and estimates R.  A fixed parameter's bounds are
+%   its value.  Not with 'Columns'.
+%
+%   info, a struct: Location (the location given or fitted), LocationCI
+%   ([lower; upper], normal: loc -+ z sd; the value twice where given),
+%   LocationVar, NumParameters (2; 3 with the location fitted; one less for
+%   each fixed parameter), NLogL, LogL = -NLogL, AIC = 2 k + 2 NLogL and
+%   BIC = k log(n) + 2 NLogL with k = NumParameters and n the count of
+%   observations.  GGDLRTEST tests an exponent against free R.
+%
 %   Empty alpha, censoring or freq take the defaults.  The name-value pair
 %   may also come straight after x: ggdfit(x, 'Resolution', 1).  phat and
 %   pci are single when x is single, double otherwise.
@@ -97,7 +124,13 @@ function [phat, pci] = ggdfit(x, varargin)
 %                   rounded in single precision pass): e.g. odd integers with
 %                   delta = 2, or values on no grid; the message counts them.
 %                   Values at (k + 1/2)*delta warn too: the cells are centred
-%                   on k*delta.  (Not checked with 'Columns'.)
+%                   on k*delta.  (Not checked with 'Columns', nor with
+%                   the location fitted.)
+%     ggdfit:offCentre  exact samples far from the location (0 by default):
+%                   their mean lies more than 3.48 standard errors from it and
+%                   the likelihood-ratio test of it against a fitted location
+%                   rejects it at the level 0.0005 (at most 0.001 of centred
+%                   samples warn); fit 'Location', 'fit'.
 %
 %   Errors (each with the identifier shown):
 %     ggdfit:Usage          ggdfit needs the observations x.
@@ -112,6 +145,8 @@ function [phat, pci] = ggdfit(x, varargin)
 %                           no value, or a value of 'Columns' that is not
 %                           true or false.
 %     ggdfit:BadResolution  delta not a positive finite number.
+%     ggdfit:BadLocation    loc not a finite number.
+%     ggdfit:BadR, ggdfit:BadBeta  a fixed R or beta not positive and finite.
 %     ggdfit:NothingToFit   no observation tells anything of R and beta:
 %                           every sample that is not censored 0 or in the
 %                           cell of 0.
@@ -135,7 +170,12 @@ function [phat, pci] = ggdfit(x, varargin)
 %     phat = ggdfit(s, [], abs(s) == 32767, [], 'Resolution', 1)
 %                                           % R near 2, beta near 1.25e-9
 %
-%   See also GGDLIKE, KOLVAR, WKOLVAR, GGDPDF, GGDCDF, GGDINV, GGDRND.
+%     % speech-like Laplace samples about 300: the located fit finds the shift
+%     s = 300 + ggdrnd(1, 1 / 40, 5000, 1);
+%     [phat, ~, info] = ggdfit(s, [], [], [], 'Location', 'fit')
+%                                           % R near 1, info.Location near 300
+%
+%   See also GGDLRTEST, GGDLIKE, KOLVAR, WKOLVAR, GGDPDF, GGDCDF, GGDINV, GGDRND.
 if nargin < 1
   ggd_usage('ggdfit');
 end
@@ -146,6 +186,7 @@ if ~isempty(rest) && ~ischar(rest{1})
   rest = rest(2:end);
 end
 [rest, columns] = ggd_columns_option(rest);
+[rest, options, located] = ggd_fit_options('ggdfit', rest);
 [cls, x, censoring, freq, delta] = ggd_observations('ggdfit', x, rest);
 if isempty(alpha)
   alpha = 0.05;
@@ -154,20 +195,37 @@ elseif ~((isnumeric(alpha) || islogical(alpha)) && isreal(alpha) && isscalar(alp
 end
 alpha = double(full(alpha));
 if columns
+  if located || nargout > 2
+    error('ggdfit:BadOption', ['ggdfit: ''Columns'' fits zero-centred columns with R and ' ...
+          'beta free, without ''Location'', ''R'', ''Beta'' and info.']);
+  end
   [phat, pci] = fit_columns(cls, x, censoring, freq, delta, alpha);
   return
 end
 
 try
-  [phat, pci, ~, ~, ~, counts, verdict] = ggdcore(6, x, censoring, freq, delta, alpha);
+  [phat, pci, counts, verdict, loc, text] = ggdcore(15, x, censoring, freq, delta, alpha, ...
+                                                    options{:});
 catch err
   ggd_module_failure('ggdfit', err);
 end
 % the core decides every refusal and warning; its words
-ggd_refuse('ggdfit', verdict, {x, censoring, freq, delta, alpha});
-ggd_warn('ggdfit', verdict, [phat(1) counts([1 4 5])], delta);
+ggd_refuse('ggdfit', verdict, {x, censoring, freq, delta, alpha, [], options{:}});
+% the location's warning first: that of the fit's status comes after it, then the
+% grid check's
+if verdict(4) ~= 0
+  mnemonic = ggdcore(9, 1, verdict(4), [phat(1) counts([1 4 5])]);
+  warning(['ggdfit:' char(mnemonic)], 'ggdfit: %s with ''Location'', ''fit''.', char(text));
+end
+ggd_warn('ggdfit', verdict([1:3 5:7]), [phat(1) counts([1 4 5])], delta);
 phat = cast(phat, cls);
 pci = cast(pci, cls);
+if nargout > 2
+  info = struct('Location', cast(loc(1), cls), 'LocationCI', cast(loc([2; 3]), cls), ...
+                'LocationVar', cast(loc(4), cls), 'NumParameters', loc(5), ...
+                'NLogL', cast(-loc(6), cls), 'LogL', cast(loc(6), cls), ...
+                'AIC', cast(loc(7), cls), 'BIC', cast(loc(8), cls));
+end
 end
 
 function [phat, pci] = fit_columns(cls, x, censoring, freq, delta, alpha)
@@ -220,6 +278,52 @@ end
 %! assert(ggdfit(x, [], [], f), [R beta]);
 %! assert(ggdfit(x, 0.05, zeros(size(x)), f), [R beta]);
 %! assert(ggdfit(x, 0.05, false(size(x)), f), [R beta]);
+
+%!test  % a location: shifted draws, the closed form at R = 2, the criteria
+%! randn('state', 31); rand('state', 31);
+%! x = 300 + ggdrnd(1, 1 / 40, 3000, 1);
+%! [phat, pci, info] = ggdfit(x, [], [], [], 'Location', 'fit');
+%! assert(abs(info.Location - 300) < 4 * sqrt(info.LocationVar));
+%! assert(info.LocationCI(1) < info.Location && info.Location < info.LocationCI(2));
+%! assert(info.NumParameters, 3);
+%! assert(info.AIC, 2 * 3 + 2 * info.NLogL);
+%! assert(info.NLogL, ggdlike([phat info.Location], x), 1e-12 * abs(info.NLogL));
+%! [p0, ~, i0] = ggdfit(x - 300, 'Location', 0);
+%! [R0, b0] = kolvar(x - 300);
+%! assert(p0, [R0 b0]);
+%! assert(i0.NumParameters, 2);
+%! assert(ggdfit(x, 'Location', 300), p0);
+%! y = randn(1001, 1);
+%! s = 0;
+%! for v = y'
+%!   s = s + v * v;
+%! end
+%! [p2, c2, i2] = ggdfit(y, 'R', 2);
+%! assert(p2, [2, 1001 / (2 * s)]);
+%! assert(c2(:, 1), [2; 2]);
+%! assert(i2.NumParameters, 1);
+%! pb = ggdfit(y, 'Beta', 0.5);
+%! assert(pb(2), 0.5);
+%! assert(abs(pb(1) - 2) < 0.2);
+
+%!test  % off-centre data warn, naming the option; the located fit does not
+%! randn('state', 32);
+%! x = 300 + randn(500, 1);
+%! state = warning('off', 'ggdfit:cap');
+%! lastwarn('');
+%! ggdfit(x);
+%! [msg, id] = lastwarn();
+%! lastwarn('');
+%! ggdfit(x, 'Location', 'fit');
+%! warning(state);
+%! assert(id, 'ggdfit:offCentre');
+%! assert(~isempty(strfind(msg, '''Location'', ''fit''')));
+%! assert(lastwarn(), '');
+%!error id=ggdfit:BadLocation ggdfit([1 2 -3], 'Location', Inf)
+%!error id=ggdfit:BadR ggdfit([1 2 -3], 'R', -1)
+%!error id=ggdfit:BadBeta ggdfit([1 2 -3], 'Beta', 0)
+%!error id=ggdfit:BadOption ggdfit([1 2 -3], 'Location', 'mean')
+%!error id=ggdfit:BadOption ggdfit([1 2; -3 4], 'Columns', true, 'R', 2)
 
 %!test  % a sample of frequency 0 is left out, even a zero
 %! x = [0.5 -1.25 2 0.75 -0.3]';

@@ -4,6 +4,7 @@ function [nlogL, avar] = ggdlike(params, x, varargin)
 %   nlogL = ggdlike(params, x, censoring)
 %   nlogL = ggdlike(params, x, censoring, freq)
 %   nlogL = ggdlike(..., 'Resolution', delta)
+%   nlogL = ggdlike([R beta loc], x, ...)
 %   [nlogL, avar] = ggdlike(...)
 %
 %   The negative log-likelihood of the observations x under the
@@ -35,7 +36,10 @@ function [nlogL, avar] = ggdlike(params, x, varargin)
 %                 - beta * sum(freq .* abs(x).^R)).
 %
 %   Arguments:
-%     params     [R beta], two real numbers.
+%     params     [R beta], two real numbers, or [R beta loc] with the
+%                location loc: the likelihood of x - loc (cells shifted by
+%                loc, a censored value beyond x away from loc), as ggdfit's
+%                'Location'; avar stays that of R and beta.
 %     x          the observations, a real numeric or logical array (all
 %                elements, as x(:)).  Inf gives nlogL = Inf, NaN gives NaN.
 %     censoring  optional logical or 0/1 array of the size of x, true where
@@ -76,9 +80,10 @@ function [nlogL, avar] = ggdlike(params, x, varargin)
 if nargin < 2
   ggd_usage('ggdlike');
 end
-if ~(isnumeric(params) || islogical(params)) || ~isreal(params) || numel(params) ~= 2
+if ~(isnumeric(params) || islogical(params)) || ~isreal(params) || ...
+   (numel(params) ~= 2 && numel(params) ~= 3)
   error('ggdlike:BadParams', ['ggdlike: params must be two real numbers [R beta], ' ...
-        'the exponent and the rate.']);
+        'the exponent and the rate, or three [R beta loc] with the location.']);
 end
 [cls, x, censoring, freq, delta] = ggd_observations('ggdlike', x, varargin);
 if isa(params, 'single')
@@ -87,11 +92,15 @@ end
 params = double(full(params(:)'));
 
 try
-  [nlogL, avar, verdict] = ggdcore(5, params, x, censoring, freq, delta);
+  if numel(params) == 3
+    [nlogL, avar, verdict] = ggdcore(16, params, x, censoring, freq, delta);
+  else
+    [nlogL, avar, verdict] = ggdcore(5, params, x, censoring, freq, delta);
+  end
 catch err
   ggd_module_failure('ggdlike', err);
 end
-ggd_refuse('ggdlike', verdict, {x, censoring, freq, delta, []});
+ggd_refuse('ggdlike', verdict, {x, censoring, freq, delta, [], [], params(end)});
 if nargout > 1
   avar = cast(avar, cls);
 end
@@ -184,7 +193,17 @@ end
 %! assert(isnan(nlogL) && all(isnan(avar(:))));
 %! [nlogL, avar] = ggdlike([1 Inf], 1);
 %! assert(isnan(nlogL) && all(isnan(avar(:))));
-%!error <ggdlike: params must be two real numbers \[R beta\]> ggdlike([1 2 3], 1)
+%!error <ggdlike: params must be two real numbers \[R beta\]> ggdlike([1 2 3 4], 1)
+
+%!test  % a location: the likelihood of x - loc, as the closed form gives it
+%! x = [0.5 -1.25 2 0.75 -0.3];
+%! R = 1.5; beta = 0.7; loc = 0.25;
+%! n = numel(x);
+%! expected = -(n * log(R) + n / R * log(beta) - n * log(2) - n * gammaln(1 / R) ...
+%!              - beta * sum(abs(x - loc) .^ R));
+%! assert(ggdlike([R beta loc], x), expected, 1e-13 * abs(expected));
+%! assert(ggdlike([R beta 0], x), ggdlike([R beta], x));
+%!error id=ggdlike:BadLocation ggdlike([1 2 NaN], 1)
 %!error <ggdlike: x is complex> ggdlike([1 2], 1i)
 %!error <ggdlike: x must be a real numeric or logical array.> ggdlike([1 2], 'ab')
 %!error <ggdlike: the censoring marks must have the shape of x> ggdlike([1 2], [1 2], 1)

@@ -179,7 +179,7 @@ FitReport plain_report(const double* x, const double* g, std::size_t n, double R
 }
 
 Warning warning_of(FitStatus s) {
-    if (s == FitStatus::interior) return Warning::none;
+    if (s == FitStatus::interior) return Warning::none;  // off_centre is of no status
     for (int w = 1; w < static_cast<int>(Warning::count); ++w)
         if (warning_rows[w].status == s) return static_cast<Warning>(w);
     return Warning::none;
@@ -206,6 +206,74 @@ std::string warning_text(Warning w, const Estimate& e) {
             break;
         default: return format;
     }
+    if (length < 0) return format;
+    return std::string(text, std::min(std::size_t(length), sizeof text - 1));
+}
+
+// ---- fits with a location and fixed parameters ----
+
+Verdict check_options(const FitOptions& o) {
+    const auto fixed_ok = [](double v) { return std::isnan(v) || (v > 0 && v < HUGE_VAL); };
+    if (!o.fit_loc && !std::isfinite(o.loc)) return {Rule::loc_value, no_element};
+    if (!fixed_ok(o.fixed.R)) return {Rule::R_value, no_element};
+    if (!fixed_ok(o.fixed.beta)) return {Rule::beta_value, no_element};
+    return {};
+}
+
+OptionsReport checked_fit_with(const Arguments& a, double alpha, const FitOptions& options,
+                               kolvar_estimator::PassCheck check, unsigned threads) {
+    OptionsReport r{check_observations(a, true),
+                    {unfitted(), options.loc, nan, {nan, nan}, 0, nan, nan, false},
+                    Warning::none,
+                    Warning::none,
+                    {}};
+    if (r.verdict.rule == Rule::ok) r.verdict = check_alpha(alpha);
+    if (r.verdict.rule == Rule::ok) r.verdict = check_options(options);
+    if (r.verdict.rule != Rule::ok) return r;
+    r.located = ggd_fit_located(kernel_observations(a), alpha, options, check, threads);
+    if (r.located.estimate.status == FitStatus::nothing) {
+        r.verdict = {Rule::nothing_to_fit, no_element};
+        return r;
+    }
+    r.warning = warning_of(r.located.estimate.status);
+    if (r.located.off_centre) r.location_warning = Warning::off_centre;
+    if (a.resolution_given && !options.fit_loc)
+        r.off_grid = options.loc == 0 ? grid_check(a.obs) : grid_check(shifted(a.obs, options.loc).obs);
+    return r;
+}
+
+LikelihoodReport checked_likelihood_at(const Arguments& a, double R, double beta, double loc) {
+    if (!std::isfinite(loc))
+        return {{Rule::loc_value, no_element}, {nan, {{nan, nan}, {nan, nan}}}};
+    LikelihoodReport r{check_observations(a, false), {nan, {{nan, nan}, {nan, nan}}}};
+    if (r.verdict.rule == Rule::ok)
+        r.likelihood = ggd_likelihood(shifted(kernel_observations(a), loc).obs, R, beta);
+    return r;
+}
+
+TestReport checked_test_R(const Arguments& a, double alpha, const FitOptions& options, double R0,
+                          kolvar_estimator::PassCheck check, unsigned threads) {
+    TestReport r{check_observations(a, true), {}};
+    r.test.lr = {nan, nan};
+    if (r.verdict.rule == Rule::ok) r.verdict = check_alpha(alpha);
+    if (r.verdict.rule == Rule::ok) r.verdict = check_options(options);
+    if (r.verdict.rule == Rule::ok && !std::isnan(options.fixed.R))
+        r.verdict = {Rule::R_test_fixed, no_element};
+    if (r.verdict.rule == Rule::ok && !(R0 > 0 && R0 < HUGE_VAL))
+        r.verdict = {Rule::R_value, no_element};
+    if (r.verdict.rule != Rule::ok) return r;
+    r.test = test_R(kernel_observations(a), alpha, options, R0, check, threads);
+    if (r.test.free.estimate.status == FitStatus::nothing) r.verdict = {Rule::nothing_to_fit, no_element};
+    return r;
+}
+
+std::string warning_text(Warning w, const LocatedEstimate& l) {
+    if (w != Warning::off_centre) return warning_text(w, l.estimate);
+    char text[1024];
+    const int length =
+        std::snprintf(text, sizeof text, warning_rows[static_cast<int>(w)].format, l.loc, l.centre,
+                      l.centre_statistic, off_centre_margin * off_centre_level);
+    const char* const format = warning_rows[static_cast<int>(w)].format;
     if (length < 0) return format;
     return std::string(text, std::min(std::size_t(length), sizeof text - 1));
 }

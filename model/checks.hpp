@@ -29,7 +29,9 @@
 #include <string>
 
 #include "model/grid.hpp"
+#include "model/compare.hpp"
 #include "model/likelihood.hpp"
+#include "model/located.hpp"
 #include "model/refusals.hpp"
 
 namespace kolvar_model {
@@ -82,6 +84,35 @@ FitReport checked_fit(const Arguments& a, double alpha, kolvar_estimator::PassCh
                       unsigned threads = 1);
 LikelihoodReport checked_likelihood(const Arguments& a, double R, double beta);
 
+// The fit with a location and fixed parameters (model/located.hpp): after the rules
+// above, loc_value, R_value, beta_value (check_options).  warning is that of the
+// estimate's status, location_warning off_centre where the given location fails its
+// test; off_grid as checked_fit's, of the observations less the given location (not
+// checked where the location is fitted).
+struct OptionsReport {
+    Verdict verdict;
+    LocatedEstimate located;
+    Warning warning = Warning::none;
+    Warning location_warning = Warning::none;
+    OffGrid off_grid;  // with a resolution and a given location: the grid about it
+};
+OptionsReport checked_fit_with(const Arguments& a, double alpha, const FitOptions& options,
+                               kolvar_estimator::PassCheck check = {}, unsigned threads = 1);
+Verdict check_options(const FitOptions& options);
+
+// The likelihood of the observations shifted by loc (loc_value where not finite).
+LikelihoodReport checked_likelihood_at(const Arguments& a, double R, double beta, double loc);
+
+// The test of R = R0 against free R with the options' location and beta: after the
+// rules of checked_fit_with, R_test_fixed where the options fix R, R_value where R0 is
+// not positive and finite; nothing_to_fit where the free fit has nothing to fit.
+struct TestReport {
+    Verdict verdict;
+    RTest test;
+};
+TestReport checked_test_R(const Arguments& a, double alpha, const FitOptions& options, double R0,
+                          kolvar_estimator::PassCheck check = {}, unsigned threads = 1);
+
 // The single-number rules alone, for a front end that checks an option as it reads it
 // or the count of its observations before it converts them.
 Verdict check_count(std::size_t n);
@@ -107,5 +138,7 @@ Warning warning_of(FitStatus s);
 
 // The text of warning w for the estimate e, its row's format filled in.
 std::string warning_text(Warning w, const Estimate& e);
+// The same for a located fit (off_centre from its test's facts).
+std::string warning_text(Warning w, const LocatedEstimate& l);
 
 }  // namespace kolvar_model

@@ -32,6 +32,10 @@ enum class Rule {
     gof_freq,          // goodness of fit: frequencies not whole, or their sum too large
     gof_clipping,      // goodness of fit: censored values of a side at several levels, or 0
     resamples_value,   // goodness of fit: more resamples than max_resamples
+    loc_value,         // a location given, not finite
+    R_value,           // R fixed, not positive and finite
+    beta_value,        // beta fixed, not positive and finite
+    R_test_fixed,      // a test of R on a fit that fixes R
     count
 };
 
@@ -39,7 +43,7 @@ enum class Rule {
 // x, censoring, freq, 'Resolution', alpha; Python: x, censored, weights, resolution,
 // alpha; the command line: the samples, marks and weights files, --resolution,
 // --alpha).
-enum class Slot { none = 0, x, marks, weights, resolution, alpha, arguments };
+enum class Slot { none = 0, x, marks, weights, resolution, alpha, arguments, loc, R, beta };
 
 struct Words {
     const char* mnemonic;
@@ -84,6 +88,10 @@ constexpr Words refusal_words[] = {
      "for goodness of fit censoring is clipping: every censored value of a side at one "
      "level, away from 0"},
     {"BadResamples", Slot::none, "the number of resamples must be a whole number from 0 to 1000000"},
+    {"BadLocation", Slot::loc, "the location must be a finite number, or fitted"},
+    {"BadR", Slot::R, "a fixed R must be a positive finite number"},
+    {"BadBeta", Slot::beta, "a fixed beta must be a positive finite number"},
+    {"BadR", Slot::R, "the test of R needs R free in the fit; leave R unfixed"},
 };
 static_assert(sizeof refusal_words / sizeof refusal_words[0] == static_cast<int>(Rule::count),
               "one row of words per rule");
@@ -91,9 +99,12 @@ static_assert(sizeof refusal_words / sizeof refusal_words[0] == static_cast<int>
 // The warning of a fit that still returns, one row per FitStatus that warns.  Texts
 // are printf formats of the facts that warning_text (model/checks.hpp) fills in, in
 // the order its row names.
-// off_grid warns of the data, not of how the fit ended (model/grid.hpp): its row's
-// status is interior, which warns of nothing else.
-enum class Warning { none = 0, cap, zeros, nothing, fine_grid, higher_elsewhere, off_grid, count };
+// off_grid warns of the data, not of how the fit ended (model/grid.hpp), and off_centre
+// of the location (model/located.hpp): their rows' status is interior, which warns of
+// nothing else.
+enum class Warning {
+    none = 0, cap, zeros, nothing, fine_grid, higher_elsewhere, off_grid, off_centre, count
+};
 
 struct WarningRow {
     FitStatus status;
@@ -133,6 +144,12 @@ constexpr WarningRow warning_rows[] = {
      "so cells of that step centred on them do not tile the line: give the step of the "
      "data's grid as the resolution (k * delta, the cell of 0 centred on 0), or none for "
      "exact values"},
+    // of no status (the location's test, model/located.hpp): the location given, the
+    // fitted one, the statistic, its level
+    {FitStatus::interior, "offCentre",
+     "the data are not centred on %g: the likelihood is far higher with the location "
+     "at %.6g (likelihood-ratio statistic %.4g, beyond the %g point of chi-square with "
+     "1 degree of freedom); fit the location"},
 };
 static_assert(sizeof warning_rows / sizeof warning_rows[0] == static_cast<int>(Warning::count),
               "one row per warning");

@@ -13,6 +13,8 @@ kolvar(x, tol)          exponent R and rate beta, every sample alike
 wkolvar(x, g, tol)      the same with sample x[i] weighted by g[i]
 fit(x, weights, ...)    R and beta of exact, rounded (resolution) or censored data,
                         with confidence intervals, covariance and status;
+                        fit(x, loc='fit') with a location, fit(x, R=2) with R fixed;
+                        fit(x).lr_test(R=2) tests an exponent, .aic, .bic compare fits;
                         fit(x).plot() draws the fit against the data (needs matplotlib)
 fit(x, axis=0)          one fit per slice along an axis (each column), on all cores
 fit_many(arrays, ...)   one fit per array of a sequence, on all cores
@@ -37,20 +39,20 @@ from importlib import metadata as _metadata
 
 from ._drivers import default_tolerance, kolvar, wkolvar
 from ._fit import (CapWarning, FineGridWarning, FitResult, HigherElsewhereWarning,
-                   OffGridWarning, ZerosWarning, fit, nll, scipy_params)
+                   OffCentreWarning, OffGridWarning, ZerosWarning, fit, nll, scipy_params)
 from ._batch import BatchFitResult, fit_many
 from ._divergence import kl_divergence
 from ._gof import GoodnessOfFitResult, goodness_of_fit
 
 __all__ = ["kolvar", "wkolvar", "fit", "nll", "scipy_params", "FitResult", "BatchFitResult",
            "fit_many", "ZerosWarning", "CapWarning", "FineGridWarning", "HigherElsewhereWarning",
-           "OffGridWarning",
+           "OffGridWarning", "OffCentreWarning",
            "default_tolerance", "ggd", "kl_divergence", "goodness_of_fit",
            "GoodnessOfFitResult"]
 
 # Shown as kolvar.ZerosWarning and so on, where they are public.
 for _public in (FitResult, BatchFitResult, ZerosWarning, CapWarning, FineGridWarning,
-                HigherElsewhereWarning, OffGridWarning, GoodnessOfFitResult):
+                HigherElsewhereWarning, OffGridWarning, OffCentreWarning, GoodnessOfFitResult):
     _public.__module__ = __name__
 del _public
 

@@ -10,10 +10,6 @@ import numpy as np
 
 from . import _checks, _core, _plot
 
-# R and beta: the parameters that the information criteria count.
-_PARAMETER_COUNT = 2
-
-
 class ZerosWarning(UserWarning):
     """Exact zeros drove the fitted exponent towards 0 (below the first trial
     exponent 0.05): a point mass at 0 has no density.  Rounded or quantized data
@@ -43,9 +39,19 @@ class OffGridWarning(UserWarning):
     k * resolution."""
 
 
+class OffCentreWarning(UserWarning):
+    """The data are not centred on the location of the fit (0 by default): the
+    likelihood is far higher with the location fitted, ``fit(x, loc='fit')``
+    (at most 0.001 of centred samples warn)."""
+
+
 # The class of each warning of the core's table, by its mnemonic.
 _WARNINGS = {"zeros": ZerosWarning, "cap": CapWarning, "fineGrid": FineGridWarning,
-             "higherElsewhere": HigherElsewhereWarning, "offGrid": OffGridWarning}
+             "higherElsewhere": HigherElsewhereWarning, "offGrid": OffGridWarning,
+             "offCentre": OffCentreWarning}
+
+# The remedy that a warning's text ends with, in this package's spelling.
+_REMEDIES = {"offCentre": " with fit(..., loc='fit')"}
 
 
 def _refuser(function):
@@ -116,7 +122,7 @@ def _refusal(function, refusal, given):
     if index is not None:
         a = given[name]
         where = f" ({_checks.element(index, name, a.reshape(-1), a.shape)})"
-    elif name in ("resolution", "alpha"):
+    elif name in ("resolution", "alpha", "loc", "R", "beta"):
         where = f" ({name} = {given[name]!r})"
     elif name in ("weights", "censored") and given[name].shape != given["x"].shape:
         where = f" ({name} of shape {given[name].shape}, x of shape {given['x'].shape})"
@@ -155,9 +161,21 @@ class FitResult:
         likelihood elsewhere on the search range).
     alpha : float
         The level of `ci`.
+    loc : float
+        The location: 0 by default, the value given, or the estimate
+        (``loc='fit'``).
+    loc_ci : ndarray, shape (2,)
+        The ``100*(1 - alpha)`` % bounds of the location, ``loc -+ z*sd``; the
+        value twice where it was given, NaN where no variance is known (an
+        estimated R <= 1/2 of exact values).
+    loc_var : float
+        The variance of the location's estimate (0 where given).
+    k : int
+        The number of free parameters: 2 (R and beta), 3 with the location
+        fitted, one less for each of R and beta fixed.
     loglik, aic, bic : float
-        The log-likelihood ``-nll`` and the information criteria ``2*2 + 2*nll``
-        and ``2*log(n) + 2*nll`` of the two parameters.
+        The log-likelihood ``-nll`` and the information criteria ``2*k + 2*nll``
+        and ``k*log(n) + 2*nll``.
     dist : kolvar.ggd frozen distribution
         ``kolvar.ggd(R, beta)``, the fitted distribution, a scipy.stats
         distribution on the core's kernels (imports scipy when first used).
@@ -169,16 +187,27 @@ class FitResult:
 
     Methods
     -------
+    lr_test(R=2)
+        The likelihood-ratio test of the exponent R against free R on the same
+        observations, location and fixed beta: ``(statistic, p)``.
     plot(ax=None, *, fig=None, bins=None)
         The fitted density against the data's histogram (or the cells' fitted
         probabilities against their counts) and a Q-Q plot (matplotlib).
     """
 
     _fields = ("R", "beta", "scale", "ci", "cov", "nll", "n", "status", "alpha",
-               "_observations")  # the arrays fitted, for cells and plot
+               "loc", "loc_var", "loc_ci", "k",
+               "_observations",  # the arrays fitted, for cells and plot
+               "_options")  # (loc or None, R, beta) as given, for lr_test
+
+    # the fields of a zero-centred fit of R and beta, where not given (batch results)
+    _defaults = {"loc": 0.0, "loc_var": 0.0, "loc_ci": (0.0, 0.0), "k": 2,
+                 "_options": (0.0, None, None)}
 
     def __init__(self, **fields):
         # Read-only: stored past __setattr__, which refuses every change.
+        fields = {**self._defaults, **fields}
+        fields["loc_ci"] = _frozen(np.array(fields["loc_ci"], dtype=np.float64))
         if set(fields) != set(self._fields):
             raise TypeError(f"FitResult takes the fields {', '.join(self._fields)}")
         self.__dict__.update(fields)
@@ -216,15 +245,52 @@ class FitResult:
 
     @property
     def loglik(self):
-        return -self.nll
+        return _core.criteria(self.nll, self.k, self.n)[0]
 
     @property
     def aic(self):
-        return 2 * _PARAMETER_COUNT + 2 * self.nll
+        return _core.criteria(self.nll, self.k, self.n)[1]
 
     @property
     def bic(self):
-        return _PARAMETER_COUNT * math.log(self.n) + 2 * self.nll
+        return _core.criteria(self.nll, self.k, self.n)[2]
+
+    def lr_test(self, R=2.0):
+        """The likelihood-ratio test of the exponent `R` against free R.
+
+        Fits the observations of this result again with R fixed at `R` and with
+        R free (the location and a fixed beta as in this fit) and compares them.
+
+        Parameters
+        ----------
+        R : float, optional
+            The exponent of the null hypothesis: 2 (default, the normal law) or
+            1 (the Laplace law), any positive finite number.
+
+        Returns
+        -------
+        statistic : float
+            ``2 * (nll at R - nll of the free fit)`` (0 where rounding makes it
+            negative).
+        p : float
+            The p-value on the chi-square law with 1 degree of freedom,
+            ``Q(1/2, statistic/2)`` by the core's incomplete gamma function.
+
+        Raises
+        ------
+        ValueError
+            This fit fixed R, or `R` is not positive and finite.
+
+        Examples
+        --------
+        >>> import numpy as np
+        >>> import kolvar
+        >>> x = np.random.default_rng(2).laplace(size=2000)
+        >>> statistic, p = kolvar.fit(x).lr_test(R=2)
+        >>> bool(p < 1e-6)
+        True
+        """
+        return _lr_test(self, R)
 
     def __repr__(self):
         level = f"{100 * (1 - self.alpha):.6g} %"
@@ -233,6 +299,9 @@ class FitResult:
             lo, hi = self.ci[:, k]
             rows.append(f"  {name:<5} = {getattr(self, name):<12.6g} {level} interval "
                         f"[{lo:.6g}, {hi:.6g}]")
+        if self.k == 3 or self.loc != 0:
+            lo, hi = self.loc_ci
+            rows.append(f"  loc   = {self.loc:<12.6g} {level} interval [{lo:.6g}, {hi:.6g}]")
         rows.append(f"  scale = {self.scale:.6g}")
         return "\n".join(rows)
 
@@ -251,8 +320,8 @@ def _unpickled(self, state):
     self.__dict__.update(state)
 
 
-def fit(x, weights=None, *, censored=None, resolution=None, alpha=0.05, axis=None, threads=None,
-        errors="raise"):
+def fit(x, weights=None, *, censored=None, resolution=None, alpha=0.05, loc=0.0, R=None,
+        beta=None, axis=None, threads=None, errors="raise"):
     """Maximum-likelihood fit of the exponential-power density to every kind of
     observation, with confidence intervals.
 
@@ -286,6 +355,16 @@ def fit(x, weights=None, *, censored=None, resolution=None, alpha=0.05, axis=Non
     alpha : float, optional
         The level of the confidence intervals, between 0 and 1 (default 0.05:
         95 % intervals).
+    loc : float or 'fit', optional
+        The location mu of the density ``p(x - mu)``: 0 (default), a finite
+        number, or ``'fit'`` to estimate it by maximum likelihood jointly with
+        R and beta (with its interval, `loc_ci`).  A location shifts every
+        observation: cells by it, and a censored value then lies at or beyond
+        ``x[i]`` away from mu.
+    R, beta : float, optional
+        A positive finite number fixes that parameter; the other (and the
+        location, with ``loc='fit'``) is estimated.  None (default): free.
+        With R fixed and exact values, ``beta = n / (R * sum(|x|**R))``.
     axis : None, int or tuple of ints, optional
         None (default): every element of `x` in one fit.  An axis or axes: one
         fit for each slice of `x` along them, as scipy.stats reduces along an
@@ -314,7 +393,8 @@ def fit(x, weights=None, *, censored=None, resolution=None, alpha=0.05, axis=Non
     TypeError
         An argument is not of a type it may have: an array that is not of real
         numbers (complex, string, object), a masked array, a bool or string for a
-        number.
+        number; `loc`, `R` or `beta` with `axis`
+        (the fits of slices are zero-centred with both parameters free).
     ValueError
         `x` is empty, has more than 2147483647 elements or holds NaN or inf;
         `censored` or `weights` does not have the shape of `x`; a censoring
@@ -322,6 +402,8 @@ def fit(x, weights=None, *, censored=None, resolution=None, alpha=0.05, axis=Non
         is 0; `resolution` is not positive and finite; `alpha` is not between 0
         and 1; or there is nothing to fit: every sample of positive weight 0 or
         in the cell of 0 at this resolution, or every observation censored.
+        `loc` is not finite (or a string other than 'fit'), or a fixed `R` or
+        `beta` is not positive and finite.
         The first of these, in this order, is the one reported, with the
         offending element (the rules and words are the core's, shared with
         Octave's ggdfit and the command-line fitter).
@@ -334,6 +416,13 @@ def fit(x, weights=None, *, censored=None, resolution=None, alpha=0.05, axis=Non
         Exact zeros drove R towards 0: the data want a `resolution`.
     CapWarning
         No maximum below the cap R = 20.
+    OffCentreWarning
+        Exact values whose location is far from the one fitted (0 by default):
+        their mean lies more than 3.48 standard errors from it and the
+        likelihood-ratio test of that location against a fitted one rejects it
+        at the level 0.0005 (so that at most 0.001 of centred samples warn;
+        measured: at most 0.00075 for n from 50 to 1000); the remedy is ``loc='fit'``.  The screen costs one
+        pass of additions; the test, a located fit, runs only when it passes.
 
     See Also
     --------
@@ -356,6 +445,15 @@ def fit(x, weights=None, *, censored=None, resolution=None, alpha=0.05, axis=Non
     Octave's and MATLAB's ``ggdfit`` on the same doubles: all call the same C++
     core.  The fit releases the GIL.
 
+    The location, where fitted, is the maximum of the likelihood jointly with
+    R and beta: for exact values by coordinate descent between mu (for fixed
+    R the mu that minimizes ``sum(|x - mu|**R)``, at a sample when R <= 1,
+    where the likelihood has corners there) and (R, beta); for cells and
+    censored values on the profile likelihood in mu.  Its variance is the
+    inverse of the information in mu: observed for R > 1, expected
+    (``n R**2 beta**(2/R) Gamma(2 - 1/R) / Gamma(1/R)``) for exact values with
+    R <= 1, where the likelihood has no curvature in mu.
+
     Examples
     --------
     >>> import numpy as np
@@ -371,33 +469,95 @@ def fit(x, weights=None, *, censored=None, resolution=None, alpha=0.05, axis=Non
     >>> r = kolvar.fit(q, resolution=0.5)
     >>> round(r.R, 1), round(r.beta, 1)
     (1.0, 1.0)
+
+    Speech-like Laplace samples about 300 (an offset of the recording): the
+    zero-centred fit warns, the located one finds the offset.
+
+    >>> s = 300 + rng.laplace(0.0, 40.0, 5_000)
+    >>> res = kolvar.fit(s, loc='fit')
+    >>> bool(abs(res.loc - 300) < 4 * res.loc_var**0.5), round(res.R, 1)
+    (True, 1.0)
+    >>> res.k, bool(res.lr_test(R=2)[1] < 1e-6)
+    (3, True)
     """
     if axis is not None:
+        if not (_is_zero(loc) and R is None and beta is None):
+            raise _refuser("fit")(TypeError, "loc, R and beta are taken without axis only")
         from ._batch import fit_axis
 
         return fit_axis(x, weights, censored, resolution, alpha, axis, threads, errors)
-    refuse = _refuser("fit")
+    args, given, a, options = _fit_arguments("fit", x, weights, censored, resolution, alpha,
+                                             loc, R, beta)
     try:
-        args, given = _observations("fit", x, weights, censored, resolution)
-        rule = "alpha must be a number between 0 and 1, not"
-        a = _checks.real_scalar(alpha, lambda kind, d: refuse(kind, f"{rule} {d}"))
-        given["alpha"] = a
-        refusal, R, beta, value, cov, ci, count, status, *warned = _core.fit(*args, a)
+        (refusal, R, beta, value, cov, ci, count, status, warning, location, loc_var, loc_ci, k,
+         location_warning, off_grid) = _core.fit_with(*args, a, *options)
     except MemoryError as e:
         raise MemoryError("kolvar.fit: not enough memory for the working arrays.") from e
     if refusal is not None:
         raise _refusal("fit", refusal, given)
-    for warning in warned:  # the status's, then the grid check's
-        if warning is not None:
-            mnemonic, text = warning
-            warnings.warn(f"kolvar.fit: {text}.", _WARNINGS.get(mnemonic, UserWarning),
-                          stacklevel=2)
+    for w in (warning, location_warning, off_grid):  # the status's, the location's, the grid's
+        if w is not None:
+            mnemonic, text = w
+            warnings.warn(f"kolvar.fit: {text}{_REMEDIES.get(mnemonic, '')}.",
+                          _WARNINGS.get(mnemonic, UserWarning), stacklevel=2)
     return FitResult(R=R, beta=beta, scale=_scale(R, beta), ci=_frozen(ci), cov=_frozen(cov),
-                     nll=value, n=count, status=status, alpha=a,
-                     _observations=_fitted(args))
+                     nll=value, n=count, status=status, alpha=a, loc=location, loc_var=loc_var,
+                     loc_ci=loc_ci, k=k, _observations=_fitted(args), _options=options)
 
 
-def nll(params, x, weights=None, *, censored=None, resolution=None):
+def _is_zero(loc):
+    return isinstance(loc, (int, float)) and not isinstance(loc, bool) and loc == 0
+
+
+def _fit_arguments(function, x, weights, censored, resolution, alpha, loc, R, beta):
+    """The observations of a fit as _observations gives them, alpha as a float and
+    the options (loc, R, beta) as _core takes them: loc None for 'fit', R and beta
+    None where free."""
+    refuse = _refuser(function)
+    try:
+        args, given = _observations(function, x, weights, censored, resolution)
+    except MemoryError as e:
+        raise MemoryError(f"kolvar.{function}: not enough memory for the working arrays.") from e
+    rule = "alpha must be a number between 0 and 1, not"
+    a = _checks.real_scalar(alpha, lambda kind, d: refuse(kind, f"{rule} {d}"))
+    given["alpha"] = a
+
+    def number(value, name, what):
+        if value is None:
+            return None
+        v = _checks.real_scalar(value, lambda kind, d: refuse(kind, f"{name} must be {what}, not {d}"))
+        given[name] = v
+        return v
+
+    if isinstance(loc, str):
+        if loc != "fit":
+            raise refuse(ValueError, f"loc must be a number or 'fit', not {loc!r}")
+        location = None
+    else:
+        location = number(loc, "loc", "a number or 'fit'")
+    options = (location, number(R, "R", "a number or None"), number(beta, "beta", "a number or None"))
+    return args, given, a, options
+
+
+def _lr_test(res, R0):
+    """(statistic, p) of the test of R = R0 on the observations and options of res."""
+    refuse = _refuser("FitResult.lr_test")
+    r0 = _checks.real_scalar(R0, lambda kind, d: refuse(kind, f"R must be a number, not {d}"))
+    x, freq, marks, delta = res._observations
+    shape = (x.size,)
+    args = [x, shape, freq, shape if freq is not None else (), marks,
+            shape if marks is not None else (), None if delta == 0 else delta]
+    try:
+        refusal, statistic, p, _, _ = _core.test_R(*args, res.alpha, *res._options, r0)
+    except MemoryError as e:
+        raise MemoryError("kolvar.FitResult.lr_test: not enough memory for the working arrays.") from e
+    if refusal is not None:
+        _, name, text, _ = refusal
+        raise refuse(ValueError, f"{text} ({name} = {r0!r})" if name == "R" else text)
+    return statistic, p
+
+
+def nll(params, x, weights=None, *, censored=None, resolution=None, loc=0.0):
     """Negative log-likelihood of the exponential-power density, and the covariance
     of the estimates, at given parameters.
 
@@ -408,6 +568,9 @@ def nll(params, x, weights=None, *, censored=None, resolution=None):
     x, weights, censored, resolution
         The observations, as for `fit` (here `x` may be empty, nll 0, or hold
         inf or NaN, which the likelihood answers in IEEE values).
+    loc : float, optional
+        The location mu: the likelihood of the observations shifted by it
+        (default 0).
 
     Returns
     -------
@@ -453,7 +616,10 @@ def nll(params, x, weights=None, *, censored=None, resolution=None):
     R, beta = (float(v) for v in p.reshape(-1))
     try:
         args, given = _observations("nll", x, weights, censored, resolution)
-        refusal, value, cov = _core.likelihood(*args, R, beta)
+        rule = "loc must be a number, not"
+        mu = _checks.real_scalar(loc, lambda kind, d: refuse(kind, f"{rule} {d}"))
+        given["loc"] = mu
+        refusal, value, cov = _core.likelihood_at(*args, R, beta, mu)
     except MemoryError as e:
         raise MemoryError("kolvar.nll: not enough memory for the working arrays.") from e
     if refusal is not None:

@@ -193,6 +193,9 @@ const char* slot_name(kolvar_model::Slot s) {
         case kolvar_model::Slot::weights: return "weights";
         case kolvar_model::Slot::resolution: return "resolution";
         case kolvar_model::Slot::alpha: return "alpha";
+        case kolvar_model::Slot::loc: return "loc";
+        case kolvar_model::Slot::R: return "R";
+        case kolvar_model::Slot::beta: return "beta";
         default: return "";
     }
 }
@@ -222,6 +225,14 @@ py::tuple likelihood(const Vector& x, const py::tuple& x_shape, const Optional& 
     return py::make_tuple(refusal(r.verdict), r.likelihood.nll, matrix(r.likelihood.avar));
 }
 
+// The grid check's warning (mnemonic, text), None where every value is on the grid.
+py::object grid_warning(const kolvar_model::OffGrid& off) {
+    if (!(off.count > 0)) return py::none();
+    return py::make_tuple(
+        kolvar_model::warning_rows[static_cast<int>(kolvar_model::Warning::off_grid)].mnemonic,
+        kolvar_model::off_grid_text(off));
+}
+
 // (refusal, R, beta, nll, avar, ci, count, status name, warning, off_grid) with
 // warning and off_grid (the grid check's) None or (mnemonic, text).
 py::tuple fit(const Vector& x, const py::tuple& x_shape, const Optional& freq,
@@ -244,13 +255,8 @@ py::tuple fit(const Vector& x, const py::tuple& x_shape, const Optional& freq,
     if (r.warning != kolvar_model::Warning::none)
         warning = py::make_tuple(kolvar_model::warning_rows[static_cast<int>(r.warning)].mnemonic,
                                  kolvar_model::warning_text(r.warning, e));
-    py::object off_grid = py::none();
-    if (r.off_grid.count > 0)
-        off_grid = py::make_tuple(
-            kolvar_model::warning_rows[static_cast<int>(kolvar_model::Warning::off_grid)].mnemonic,
-            kolvar_model::off_grid_text(r.off_grid));
     return py::make_tuple(refusal(r.verdict), e.R, e.beta, e.nll, matrix(e.avar), matrix(e.ci),
-                          e.count, status_name(e.status), warning, off_grid);
+                          e.count, status_name(e.status), warning, grid_warning(r.off_grid));
 }
 
 unsigned requested_threads(py::ssize_t threads);
@@ -283,6 +289,95 @@ py::tuple goodness(const Vector& x, const py::tuple& x_shape, const Optional& fr
     std::copy(r.null.begin(), r.null.end(), null.mutable_data());
     return py::make_tuple(refusal(r.verdict), r.statistic, r.pvalue, null, r.bins, r.df,
                           r.chi2_pvalue);
+}
+
+// The options of a fit: loc None fits the location; R or beta None leaves it free.
+kolvar_model::FitOptions options(std::optional<double> loc, std::optional<double> R,
+                                 std::optional<double> beta) {
+    kolvar_model::FitOptions o;
+    o.fit_loc = !loc.has_value();
+    o.loc = loc.value_or(0);
+    constexpr double free = std::numeric_limits<double>::quiet_NaN();
+    o.fixed.R = R.value_or(free);
+    o.fixed.beta = beta.value_or(free);
+    return o;
+}
+
+// The pass check of a call on n observations: signals looked at for long calls only.
+kolvar_estimator::PassCheck pass_check(const Given& given, SignalCheck& signals) {
+    return given.a.obs.n < static_cast<std::size_t>(checked_from) ? kolvar_estimator::PassCheck{}
+                                                                   : signals.hook();
+}
+
+// fit's tuple, then (loc, loc_var, loc_ci, parameters, location warning): the fit
+// with a location (None: fitted) and R or beta fixed (None: free).
+py::tuple fit_with(const Vector& x, const py::tuple& x_shape, const Optional& freq,
+                   const py::tuple& freq_shape, const Optional& censored,
+                   const py::tuple& censored_shape, std::optional<double> resolution, double alpha,
+                   std::optional<double> loc, std::optional<double> R,
+                   std::optional<double> beta) {
+    const Given given(x, x_shape, freq, freq_shape, censored, censored_shape, resolution);
+    kolvar_model::OptionsReport r;
+    {
+        py::gil_scoped_release unlocked;
+        const kolvar_numerics::IeeeEnvironment ieee;
+        SignalCheck signals;
+        r = kolvar_model::checked_fit_with(given.a, alpha, options(loc, R, beta),
+                                           pass_check(given, signals),
+                                           kolvar_estimator::thread_count());
+    }
+    const kolvar_model::LocatedEstimate& l = r.located;
+    const kolvar_model::Estimate& e = l.estimate;
+    const auto warned = [&](kolvar_model::Warning w) -> py::object {
+        if (w == kolvar_model::Warning::none) return py::none();
+        return py::make_tuple(kolvar_model::warning_rows[static_cast<int>(w)].mnemonic,
+                              kolvar_model::warning_text(w, l));
+    };
+    return py::make_tuple(refusal(r.verdict), e.R, e.beta, e.nll, matrix(e.avar), matrix(e.ci),
+                          e.count, status_name(e.status), warned(r.warning), l.loc, l.loc_var,
+                          py::make_tuple(l.loc_ci[0], l.loc_ci[1]), l.parameters,
+                          warned(r.location_warning), grid_warning(r.off_grid));
+}
+
+// (refusal, nll, avar) at (R, beta) of the observations shifted by loc.
+py::tuple likelihood_at(const Vector& x, const py::tuple& x_shape, const Optional& freq,
+                        const py::tuple& freq_shape, const Optional& censored,
+                        const py::tuple& censored_shape, std::optional<double> resolution,
+                        double R, double beta, double loc) {
+    const Given given(x, x_shape, freq, freq_shape, censored, censored_shape, resolution);
+    kolvar_model::LikelihoodReport r;
+    {
+        py::gil_scoped_release unlocked;
+        const kolvar_numerics::IeeeEnvironment ieee;
+        r = kolvar_model::checked_likelihood_at(given.a, R, beta, loc);
+    }
+    return py::make_tuple(refusal(r.verdict), r.likelihood.nll, matrix(r.likelihood.avar));
+}
+
+// (refusal, statistic, p, nll free, nll restricted): the test of R = R0.
+py::tuple test_R(const Vector& x, const py::tuple& x_shape, const Optional& freq,
+                 const py::tuple& freq_shape, const Optional& censored,
+                 const py::tuple& censored_shape, std::optional<double> resolution, double alpha,
+                 std::optional<double> loc, std::optional<double> R, std::optional<double> beta,
+                 double R0) {
+    const Given given(x, x_shape, freq, freq_shape, censored, censored_shape, resolution);
+    kolvar_model::TestReport r;
+    {
+        py::gil_scoped_release unlocked;
+        const kolvar_numerics::IeeeEnvironment ieee;
+        SignalCheck signals;
+        r = kolvar_model::checked_test_R(given.a, alpha, options(loc, R, beta), R0,
+                                         pass_check(given, signals),
+                                         kolvar_estimator::thread_count());
+    }
+    return py::make_tuple(refusal(r.verdict), r.test.lr.statistic, r.test.lr.p,
+                          r.test.free.estimate.nll, r.test.restricted.estimate.nll);
+}
+
+// (loglik, aic, bic) of a fit of nll with k free parameters on count observations.
+py::tuple criteria(double nll, int k, double count) {
+    const kolvar_model::Criteria c = kolvar_model::criteria(nll, k, count);
+    return py::make_tuple(c.loglik, c.aic, c.bic);
 }
 
 // The refusal of the weights g of the plain weighted fit, or None.
@@ -710,6 +805,19 @@ PYBIND11_MODULE(_core, m) {
         kolvar_model::gof_statistic_names[0], kolvar_model::gof_statistic_names[1],
         kolvar_model::gof_statistic_names[2], kolvar_model::gof_statistic_names[3]);
     m.attr("max_resamples") = kolvar_model::max_resamples;
+    m.def("fit_with", &fit_with, py::arg("x").noconvert(), py::arg("x_shape"),
+          py::arg("freq").noconvert(), py::arg("freq_shape"), py::arg("censored").noconvert(),
+          py::arg("censored_shape"), py::arg("resolution"), py::arg("alpha"), py::arg("loc"),
+          py::arg("R"), py::arg("beta"));
+    m.def("likelihood_at", &likelihood_at, py::arg("x").noconvert(), py::arg("x_shape"),
+          py::arg("freq").noconvert(), py::arg("freq_shape"), py::arg("censored").noconvert(),
+          py::arg("censored_shape"), py::arg("resolution"), py::arg("R"), py::arg("beta"),
+          py::arg("loc"));
+    m.def("test_R", &test_R, py::arg("x").noconvert(), py::arg("x_shape"),
+          py::arg("freq").noconvert(), py::arg("freq_shape"), py::arg("censored").noconvert(),
+          py::arg("censored_shape"), py::arg("resolution"), py::arg("alpha"), py::arg("loc"),
+          py::arg("R"), py::arg("beta"), py::arg("R0"));
+    m.def("criteria", &criteria, py::arg("nll"), py::arg("k"), py::arg("count"));
     m.def("weights_refusal", &weights_refusal, py::arg("g").noconvert());
     m.def("count_refusal", &count_refusal, py::arg("n"));
     m.def("fit_rows", &fit_rows, py::arg("x").noconvert(), py::arg("x_shape"),

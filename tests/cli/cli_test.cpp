@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <random>
 #include <regex>
 #include <sstream>
@@ -804,3 +805,56 @@ TEST_F(Cli, GoodnessOfFitLines) {
 }
 
 }  // namespace
+// The lines "name value" of a run, by name.
+std::map<std::string, double> named_lines(const std::string& out) {
+    std::map<std::string, double> lines;
+    std::istringstream in(out);
+    std::string name;
+    double value;
+    while (in >> name >> value) lines[name] = value;
+    return lines;
+}
+
+TEST_F(Cli, LocationFixedParametersAndComparison) {
+    std::vector<double> x(3001);
+    for (std::size_t i = 0; i < x.size(); ++i) x[i] = 300 + (*samples)[i];  // N(300, 2^2)
+    write(dir / "shifted.txt", as_text(x));
+    const Result r = run({"--loc", "fit", "--compare", "--alpha", "0.05", "shifted.txt"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    auto v = named_lines(r.out);
+    for (const char* name : {"R", "beta", "loc", "R_lower", "R_upper", "beta_lower", "beta_upper",
+                             "loc_lower", "loc_upper", "loglik", "aic", "bic", "lr_R2", "p_R2",
+                             "lr_R1", "p_R1"})
+        EXPECT_EQ(v.count(name), 1u) << name << " in\n" << r.out;
+    // N(300, 4): the location within 4 standard errors 2/sqrt(n), R = 2 not rejected
+    EXPECT_LT(std::fabs(v["loc"] - 300), 4 * 2 / std::sqrt(3001.0));
+    EXPECT_LT(v["loc_lower"], v["loc"]);
+    EXPECT_GT(v["p_R2"], 1e-4);
+    EXPECT_LT(v["p_R1"], 1e-6);
+    EXPECT_EQ(v["aic"], 2 * 3 - 2 * v["loglik"]);  // three free parameters
+    // R fixed at 2, zero-centred: beta = n / (2 sum x^2), and the zero-centred fit of
+    // data about 300 warns, naming the option
+    std::vector<double> y(samples->begin(), samples->begin() + 999);
+    write(dir / "y.txt", as_text(y));
+    double s = 0;
+    for (const double t : y) s += t * t;
+    v = named_lines(run({"--R", "2", "y.txt"}).out);
+    EXPECT_EQ(v["R"], 2);
+    EXPECT_EQ(v["beta"], 999 / (2 * s));
+    const Result warned = run({"--beta", "0.125", "shifted.txt"});
+    EXPECT_EQ(warned.status, 0);
+    EXPECT_NE(warned.err.find("not centred on 0"), std::string::npos) << warned.err;
+    EXPECT_NE(warned.err.find("(--loc fit)"), std::string::npos) << warned.err;
+    EXPECT_EQ(named_lines(warned.out)["beta"], 0.125);
+    // bad values: usage errors in the core's words
+    const Result bad_R = run({"--R", "-1", "y.txt"});
+    EXPECT_EQ(bad_R.status, 2);
+    EXPECT_NE(bad_R.err.find("kolvar: bad R: '-1'; a fixed R must be a positive finite number"),
+              std::string::npos)
+        << bad_R.err;
+    const Result bad_loc = run({"--loc=middle", "y.txt"});
+    EXPECT_EQ(bad_loc.status, 2);
+    EXPECT_NE(bad_loc.err.find("the location must be a finite number, or fitted"), std::string::npos)
+        << bad_loc.err;
+}

@@ -8,7 +8,7 @@ if isempty(d) || ~exist(fullfile(d, 'ggdcore.mex'), 'file')
 end
 addpath(d);
 
-op = 'ggdcore: the first argument must be an operation code 0 to 12 or 18 to 20.';
+op = 'ggdcore: the first argument must be an operation code 0 to 12 or 15 to 20.';
 arity = 'ggdcore: wrong number of arguments for the operation.';
 outputs = 'ggdcore: too many outputs for the operation.';
 arrays = 'ggdcore: the arguments must be real double arrays.';
