@@ -29,6 +29,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "numerics/gamma_tails.hpp"
@@ -389,6 +391,78 @@ void merge(std::vector<Distinct>& v) {
     take_logarithms(v);
 }
 
+// The distinct magnitudes of a list of entries with their summed counts, counted by
+// value (open addressing on the bits of m) instead of sorted.  The sums are those of the
+// sort's merge only where they do not depend on the order of addition: whole-number
+// counts with a total within the doubles' integers (the caller's choice), and a
+// normal or zero m, whose ln m is that of m itself (below the normal range ln m comes
+// from the value as given, and two values may share one scaled m).
+class Tally {
+public:
+    // false where m is below the normal range: the count gives up
+    bool add(const Distinct& d) {
+        if (d.m != 0 && std::fabs(d.m) < DBL_MIN) return false;
+        const double m = d.m + 0.0;  // -0 as +0, as the sort's comparison has it
+        std::uint64_t key;
+        std::memcpy(&key, &m, sizeof key);
+        if (!list_.empty() && key == last_key_) {  // runs of one value
+            list_[last_].count += d.count;
+            return true;
+        }
+        if (2 * (list_.size() + 1) > slots_.size()) grow();
+        std::size_t s = slot(key);
+        while (slots_[s] != none) {
+            const std::size_t at = slots_[s];
+            if (keys_[at] == key) {
+                list_[at].count += d.count;
+                last_ = at;
+                last_key_ = key;
+                return true;
+            }
+            s = (s + 1) & (slots_.size() - 1);
+        }
+        slots_[s] = list_.size();
+        last_ = list_.size();
+        last_key_ = key;
+        keys_.push_back(key);
+        list_.push_back({m, d.log_m, d.count});
+        return true;
+    }
+    // The distinct entries in increasing m.
+    std::vector<Distinct> sorted() {
+        std::sort(list_.begin(), list_.end(),
+                  [](const Distinct& x, const Distinct& y) { return x.m < y.m; });
+        return std::move(list_);
+    }
+
+private:
+    static constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
+    std::size_t slot(std::uint64_t key) const {
+        // Fibonacci hashing: the top bits of key times 2^64 / golden ratio
+        return static_cast<std::size_t>((key * 0x9e3779b97f4a7c15u) >> shift_);
+    }
+    void grow() {
+        const std::size_t size = slots_.empty() ? 64 : 2 * slots_.size();
+        shift_ = 64;
+        for (std::size_t s = size; s > 1; s /= 2) --shift_;
+        slots_.assign(size, none);
+        for (std::size_t at = 0; at < keys_.size(); ++at) {
+            std::size_t s = slot(keys_[at]);
+            while (slots_[s] != none) s = (s + 1) & (size - 1);
+            slots_[s] = at;
+        }
+    }
+    std::vector<std::size_t> slots_;
+    std::vector<std::uint64_t> keys_;
+    std::vector<Distinct> list_;
+    std::size_t last_ = 0;
+    std::uint64_t last_key_ = 0;
+    int shift_ = 64;
+};
+
+// Sums of whole numbers up to 2^53 are exact in every order.
+constexpr double exact_total = 0x1p53;
+
 // The power of two 2^e near the largest of |v| (e = 0 when there is none or it is
 // not finite).
 int exponent_near(double largest) {
@@ -397,17 +471,22 @@ int exponent_near(double largest) {
 
 }  // namespace
 
-DataSet data_set(const Observations& obs, bool scale) {
+DataSet data_set(const Observations& obs, bool scale, bool count) {
     DataSet data;
     const double delta = obs.delta;
-    double largest = delta > 0 ? delta : 0, most = 0;
+    double largest = delta > 0 ? delta : 0, most = 0, total = 0;
+    bool whole = count;  // every frequency a whole number, and no value NaN
     for (std::size_t i = 0; i < obs.n; ++i) {
         const double f = obs.freq ? obs.freq[i] : 1;
         if (f != 0) {
-            largest = std::max(largest, std::fabs(obs.x[i]));
+            const double v = std::fabs(obs.x[i]);
+            largest = std::max(largest, v);
             most = std::max(most, std::fabs(f));
+            total += std::fabs(f);
+            if (std::isnan(v) || f != std::nearbyint(f)) whole = false;
         }
     }
+    if (!(total <= exact_total)) whole = false;
     // A power of two near the largest magnitude: every scaled value is exact, or
     // below the normal range; and one near the largest frequency.
     if (scale) data.scale_exponent = exponent_near(largest);
@@ -427,8 +506,15 @@ DataSet data_set(const Observations& obs, bool scale) {
         return Distinct{m, log_m, count};
     };
     const bool any_censored = obs.censored != nullptr;
-    (cells ? data.cells : data.exact).reserve(obs.n);
-    if (any_censored) data.tails.reserve(obs.n);
+    // Whole-number frequencies: cells and tails counted by value, the distinct ones
+    // sorted afterwards; otherwise (or where that count gives up) every entry kept and
+    // sorted.
+    Tally cell_tally, tail_tally;
+    const bool tallied = whole && (cells || any_censored);
+    if (!tallied) {
+        (cells ? data.cells : data.exact).reserve(obs.n);
+        if (any_censored) data.tails.reserve(obs.n);
+    }
     for (std::size_t i = 0; i < obs.n; ++i) {
         const double f = obs.freq ? obs.freq[i] : 1;
         data.count += f;
@@ -437,10 +523,20 @@ DataSet data_set(const Observations& obs, bool scale) {
         if (c == 0) c = std::copysign(std::numeric_limits<double>::denorm_min(), f);
         const double v = std::fabs(obs.x[i]);
         if (obs.censored && obs.censored[i] != 0) {
-            data.tails.push_back(entry(cells ? v - delta / 2 : v, c));
+            const Distinct t = entry(cells ? v - delta / 2 : v, c);
+            if (!tallied) {
+                data.tails.push_back(t);
+            } else if (!tail_tally.add(t)) {
+                return data_set(obs, scale, false);  // the count gave up
+            }
         } else if (cells) {
-            data.cells.push_back(entry(v, c));
             if (2 * v >= delta) data.informative = true;
+            const Distinct d = entry(v, c);
+            if (!tallied) {
+                data.cells.push_back(d);
+            } else if (!cell_tally.add(d)) {
+                return data_set(obs, scale, false);  // the count gave up
+            }
         } else {
             data.exact_count += c;
             if (v == 0) {
@@ -450,6 +546,14 @@ DataSet data_set(const Observations& obs, bool scale) {
                 data.informative = true;
             }
         }
+    }
+    if (tallied) {
+        data.cells = cell_tally.sorted();
+        data.tails = tail_tally.sorted();
+        take_logarithms(data.exact);
+        take_logarithms(data.cells);
+        take_logarithms(data.tails);
+        return data;
     }
     take_logarithms(data.exact);  // one exp each costs less than a sort
     merge(data.cells);

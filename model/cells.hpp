@@ -62,8 +62,11 @@ struct DataSet {
 // scale is set), frequencies by the power of two near the largest of them, so that
 // sums of counts neither overflow nor underflow (a count below the smallest double
 // against the largest is kept as the smallest); ln m comes from the value itself
-// where the scaled one underflows.  Throws std::bad_alloc.
-DataSet data_set(const Observations& obs, bool scale = true);
+// where the scaled one underflows.  Cells and tails of whole-number frequencies (or
+// none) with a total up to 2^53 are counted by value and only the distinct ones sorted
+// (count set): their sums are exact, so those of a sort of every entry (count unset).
+// Throws std::bad_alloc.
+DataSet data_set(const Observations& obs, bool scale = true, bool count = true);
 
 // nll = -sum count * ln(probability or density), with gradient g and Hessian H in
 // (ln R, ln s) when derivatives is set (otherwise they are NaN).  w = ln beta in the
