@@ -29,10 +29,9 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <limits>
 
+#include "model/tally.hpp"
 #include "numerics/gamma_tails.hpp"
 
 namespace kolvar_model {
@@ -391,77 +390,10 @@ void merge(std::vector<Distinct>& v) {
     take_logarithms(v);
 }
 
-// The distinct magnitudes of a list of entries with their summed counts, counted by
-// value (open addressing on the bits of m) instead of sorted.  The sums are those of the
-// sort's merge only where they do not depend on the order of addition: whole-number
-// counts with a total within the doubles' integers (the caller's choice), and a
-// normal or zero m, whose ln m is that of m itself (below the normal range ln m comes
-// from the value as given, and two values may share one scaled m).
-class Tally {
-public:
-    // false where m is below the normal range: the count gives up
-    bool add(const Distinct& d) {
-        if (d.m != 0 && std::fabs(d.m) < DBL_MIN) return false;
-        const double m = d.m + 0.0;  // -0 as +0, as the sort's comparison has it
-        std::uint64_t key;
-        std::memcpy(&key, &m, sizeof key);
-        if (!list_.empty() && key == last_key_) {  // runs of one value
-            list_[last_].count += d.count;
-            return true;
-        }
-        if (2 * (list_.size() + 1) > slots_.size()) grow();
-        std::size_t s = slot(key);
-        while (slots_[s] != none) {
-            const std::size_t at = slots_[s];
-            if (keys_[at] == key) {
-                list_[at].count += d.count;
-                last_ = at;
-                last_key_ = key;
-                return true;
-            }
-            s = (s + 1) & (slots_.size() - 1);
-        }
-        slots_[s] = list_.size();
-        last_ = list_.size();
-        last_key_ = key;
-        keys_.push_back(key);
-        list_.push_back({m, d.log_m, d.count});
-        return true;
-    }
-    // The distinct entries in increasing m.
-    std::vector<Distinct> sorted() {
-        std::sort(list_.begin(), list_.end(),
-                  [](const Distinct& x, const Distinct& y) { return x.m < y.m; });
-        return std::move(list_);
-    }
-
-private:
-    static constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
-    std::size_t slot(std::uint64_t key) const {
-        // Fibonacci hashing: the top bits of key times 2^64 / golden ratio
-        return static_cast<std::size_t>((key * 0x9e3779b97f4a7c15u) >> shift_);
-    }
-    void grow() {
-        const std::size_t size = slots_.empty() ? 64 : 2 * slots_.size();
-        shift_ = 64;
-        for (std::size_t s = size; s > 1; s /= 2) --shift_;
-        slots_.assign(size, none);
-        for (std::size_t at = 0; at < keys_.size(); ++at) {
-            std::size_t s = slot(keys_[at]);
-            while (slots_[s] != none) s = (s + 1) & (size - 1);
-            slots_[s] = at;
-        }
-    }
-    std::vector<std::size_t> slots_;
-    std::vector<std::uint64_t> keys_;
-    std::vector<Distinct> list_;
-    std::size_t last_ = 0;
-    std::uint64_t last_key_ = 0;
-    int shift_ = 64;
-};
-
-// Sums of whole numbers up to 2^53 are exact in every order.
-constexpr double exact_total = 0x1p53;
+// The count by value (tally.hpp) keeps the sort's ln m only for a normal or zero m:
+// below the normal range ln m comes from the value as given, and two values may share
+// one scaled m.
+bool normal_or_zero(double m) { return m == 0 || std::fabs(m) >= DBL_MIN; }
 
 // The power of two 2^e near the largest of |v| (e = 0 when there is none or it is
 // not finite).
@@ -526,16 +458,20 @@ DataSet data_set(const Observations& obs, bool scale, bool count) {
             const Distinct t = entry(cells ? v - delta / 2 : v, c);
             if (!tallied) {
                 data.tails.push_back(t);
-            } else if (!tail_tally.add(t)) {
-                return data_set(obs, scale, false);  // the count gave up
+            } else if (!normal_or_zero(t.m)) {
+                return data_set(obs, scale, false);  // the count gives up
+            } else {
+                tail_tally.add(t);
             }
         } else if (cells) {
             if (2 * v >= delta) data.informative = true;
             const Distinct d = entry(v, c);
             if (!tallied) {
                 data.cells.push_back(d);
-            } else if (!cell_tally.add(d)) {
-                return data_set(obs, scale, false);  // the count gave up
+            } else if (!normal_or_zero(d.m)) {
+                return data_set(obs, scale, false);  // the count gives up
+            } else {
+                cell_tally.add(d);
             }
         } else {
             data.exact_count += c;

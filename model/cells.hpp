@@ -88,4 +88,9 @@ struct Derivatives {
 Derivatives log_likelihood(const DataSet& data, double R, double w, bool derivatives,
                            double log_beta = std::numeric_limits<double>::quiet_NaN());
 
+// The fit of a data set of cells of step delta > 0 formed already (e.g. by
+// CellCounts, model/cell_counts.hpp): ggd_fit's estimate of the observations it came
+// from, bit for bit.  Throws what ggd_fit throws.
+Estimate fit_cells(DataSet data, double delta, double alpha, kolvar_estimator::PassCheck check = {});
+
 }  // namespace kolvar_model

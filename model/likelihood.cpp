@@ -30,6 +30,7 @@
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "model/cells.hpp"
@@ -598,8 +599,12 @@ FitStatus fit_status(double R, double zeros, bool cells, double higher_R) {
                                      : FitStatus::interior;
 }
 
-Estimate ggd_fit(const Observations& obs, double alpha, kolvar_estimator::PassCheck check,
-                 unsigned threads) {
+namespace {
+
+// The fit of the data set of obs (obs.delta valid; obs's values are read again only by
+// the plain fit of exact values).
+Estimate fit_data(DataSet data, const Observations& obs, double alpha,
+                  kolvar_estimator::PassCheck check, unsigned threads) {
     Estimate e{nan,
                nan,
                nan,
@@ -613,7 +618,6 @@ Estimate ggd_fit(const Observations& obs, double alpha, kolvar_estimator::PassCh
                nan,
                nan};
     if (!valid_delta(obs.delta)) return e;
-    DataSet data = data_set(obs);
     data.check = check;
     // the plain fit's drivers take a check that always has a function
     const kolvar_estimator::PassCheck passes = check.check ? check : kolvar_estimator::unchecked;
@@ -710,6 +714,20 @@ Estimate ggd_fit(const Observations& obs, double alpha, kolvar_estimator::PassCh
     bounds(R, std::log(R), true, positive ? c.log_var[0][0] : 0, z, e.ci[0][0], e.ci[1][0]);
     bounds(e.beta, log_beta, false, positive ? c.log_var[1][1] : 0, z, e.ci[0][1], e.ci[1][1]);
     return e;
+}
+
+}  // namespace
+
+Estimate ggd_fit(const Observations& obs, double alpha, kolvar_estimator::PassCheck check,
+                 unsigned threads) {
+    return fit_data(valid_delta(obs.delta) ? data_set(obs) : DataSet{}, obs, alpha, check,
+                    threads);
+}
+
+Estimate fit_cells(DataSet data, double delta, double alpha, kolvar_estimator::PassCheck check) {
+    Observations obs;  // no values: a data set of cells is never the plain fit's
+    obs.delta = delta;
+    return fit_data(std::move(data), obs, alpha, check, 1);
 }
 
 }  // namespace kolvar_model

@@ -28,6 +28,7 @@ enum class Rule {
     alpha_value,       // alpha not in (0, 1)
     nothing_to_fit,    // no observation tells anything of R and beta
     size_mismatch,     // non-scalar arguments of a distribution function of different sizes
+    counts_resolution,  // cell counts without a resolution, or merged with another's
     count
 };
 
@@ -70,6 +71,10 @@ constexpr Words refusal_words[] = {
     {"NothingToFit", Slot::none, nothing_text},
     {"SizeMismatch", Slot::arguments,
      "the non-scalar arguments must have one size (a scalar stands for every element)"},
+    {"BadResolution", Slot::resolution,
+     "cell counts hold the cells of one resolution, a positive finite number: counts of "
+     "another resolution cannot be merged, and exact values (no resolution) are fitted "
+     "whole"},
 };
 static_assert(sizeof refusal_words / sizeof refusal_words[0] == static_cast<int>(Rule::count),
               "one row of words per rule");
