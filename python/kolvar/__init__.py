@@ -18,6 +18,8 @@ fit(x, axis=0)          one fit per slice along an axis (each column), on all co
 fit_many(arrays, ...)   one fit per array of a sequence, on all cores
 kolvar(x, axis=0)       the plain fit of each slice, likewise (wkolvar too)
 nll(params, x, ...)     negative log-likelihood and covariance at (R, beta)
+CellCounts(resolution)  the distinct cells of data with a resolution, added in chunks
+                        (.add), merged (.merge), fitted as fit(x) would (.fit)
 scipy_params(R, beta)   the fit as scipy.stats.gennorm's (shape, loc, scale)
 ggd                     the distribution in (R, beta), a scipy.stats distribution:
                         ggd(R, beta).pdf(x), .cdf, .ppf, .rvs, ... (needs scipy)
@@ -34,13 +36,14 @@ from ._drivers import default_tolerance, kolvar, wkolvar
 from ._fit import (CapWarning, FineGridWarning, FitResult, HigherElsewhereWarning, ZerosWarning,
                    fit, nll, scipy_params)
 from ._batch import BatchFitResult, fit_many
+from ._counts import CellCounts
 
 __all__ = ["kolvar", "wkolvar", "fit", "nll", "scipy_params", "FitResult", "BatchFitResult",
            "fit_many", "ZerosWarning", "CapWarning", "FineGridWarning", "HigherElsewhereWarning",
-           "default_tolerance", "ggd"]
+           "default_tolerance", "ggd", "CellCounts"]
 
 # Shown as kolvar.ZerosWarning and so on, where they are public.
-for _public in (FitResult, BatchFitResult, ZerosWarning, CapWarning, FineGridWarning,
+for _public in (FitResult, BatchFitResult, CellCounts, ZerosWarning, CapWarning, FineGridWarning,
                 HigherElsewhereWarning):
     _public.__module__ = __name__
 del _public

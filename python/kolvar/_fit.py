@@ -363,17 +363,25 @@ def fit(x, weights=None, *, censored=None, resolution=None, alpha=0.05, axis=Non
         rule = "alpha must be a number between 0 and 1, not"
         a = _checks.real_scalar(alpha, lambda kind, d: refuse(kind, f"{rule} {d}"))
         given["alpha"] = a
-        refusal, R, beta, value, cov, ci, count, status, warning = _core.fit(*args, a)
+        answer = _core.fit(*args, a)
     except MemoryError as e:
         raise MemoryError("kolvar.fit: not enough memory for the working arrays.") from e
+    return _result("fit", answer, a, given, _fitted(args))
+
+
+def _result(function, answer, alpha, given, observations):
+    """The FitResult of _core's answer to a fit at level alpha (its refusal raised
+    with the arguments given, its warning issued on the caller's caller), keeping the
+    observations (x, weights, marks, resolution) for cells and plot."""
+    refusal, R, beta, value, cov, ci, count, status, warning = answer
     if refusal is not None:
-        raise _refusal("fit", refusal, given)
+        raise _refusal(function, refusal, given)
     if warning is not None:
         mnemonic, text = warning
-        warnings.warn(f"kolvar.fit: {text}.", _WARNINGS.get(mnemonic, UserWarning), stacklevel=2)
+        warnings.warn(f"kolvar.{function}: {text}.", _WARNINGS.get(mnemonic, UserWarning), stacklevel=3)
     return FitResult(R=R, beta=beta, scale=_scale(R, beta), ci=_frozen(ci), cov=_frozen(cov),
-                     nll=value, n=count, status=status, alpha=a,
-                     _observations=_fitted(args))
+                     nll=value, n=count, status=status, alpha=alpha,
+                     _observations=observations)
 
 
 def nll(params, x, weights=None, *, censored=None, resolution=None):
