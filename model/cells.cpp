@@ -403,7 +403,7 @@ int exponent_near(double largest) {
 
 }  // namespace
 
-DataSet data_set(const Observations& obs, bool scale, bool count) {
+DataSet data_set(const Observations& obs, bool scale, bool count, bool borrow) {
     DataSet data;
     const double delta = obs.delta;
     double largest = delta > 0 ? delta : 0, most = 0, total = 0;
@@ -443,7 +443,13 @@ DataSet data_set(const Observations& obs, bool scale, bool count) {
     // sorted.
     Tally cell_tally, tail_tally;
     const bool tallied = whole && (cells || any_censored);
-    if (!tallied) {
+    // exact values alone, each of frequency 1: read from obs.x as they are needed
+    const bool borrowed = borrow && !cells && !any_censored && !obs.freq;
+    if (borrowed) {
+        data.borrowed = obs.x;
+        data.borrowed_n = obs.n;
+    }
+    if (!tallied && !borrowed) {
         (cells ? data.cells : data.exact).reserve(obs.n);
         if (any_censored) data.tails.reserve(obs.n);
     }
@@ -478,7 +484,7 @@ DataSet data_set(const Observations& obs, bool scale, bool count) {
             if (v == 0) {
                 data.zeros += c;
             } else {
-                data.exact.push_back(entry(v, c));
+                if (!borrowed) data.exact.push_back(entry(v, c));
                 data.informative = true;
             }
         }
@@ -668,7 +674,7 @@ Derivatives log_likelihood(const DataSet& data, double R, double w, bool derivat
 
     Sums s;
     s.dens.n = data.zeros;
-    for (const Distinct& e : data.exact) add_exact(e, p, s);
+    for_each_exact(data, [&](const Distinct& e) { add_exact(e, p, s); });
     for (const Distinct& c : data.cells) add_cell(c, data, p, s);
     for (const Distinct& t : data.tails) add_tail(t, p, s);
 
@@ -678,18 +684,19 @@ Derivatives log_likelihood(const DataSet& data, double R, double w, bool derivat
     // units, where it and the width of the cell have no shift to cancel).
     const bool as_given = !std::isnan(log_beta);
     const double n = s.dens.n, n_exact = n - s.density_cells;
-    double normalization;
-    if (stirling) {
-        const double first = as_given ? n_exact * (1 + (log_beta + log_R)) +
-                                            s.density_cells * (1 + (w + log_R))
-                                      : n * (1 + (w + log_R));
-        normalization = (first - s.dens.SRz) / R + n * (log_R / 2 - ln2 - half_ln_2pi);
-    } else {
+    const auto normalization = [&](bool given) {
+        if (stirling) {
+            const double first = given ? n_exact * (1 + (log_beta + log_R)) +
+                                             s.density_cells * (1 + (w + log_R))
+                                       : n * (1 + (w + log_R));
+            return (first - s.dens.SRz) / R + n * (log_R / 2 - ln2 - half_ln_2pi);
+        }
         const double b_exact = std::log(R) + a * log_beta - ln2 - p.s.log_gamma;
-        normalization = (as_given ? n_exact * b_exact + s.density_cells * b : n * b) - s.dens.Sz;
-    }
+        return (given ? n_exact * b_exact + s.density_cells * b : n * b) - s.dens.Sz;
+    };
     Derivatives out;
-    out.nll = -(normalization + s.constant + s.sum.L);
+    out.nll = -(normalization(as_given) + s.constant + s.sum.L);
+    out.nll_scaled = as_given ? -(normalization(false) + s.constant + s.sum.L) : out.nll;
     if (!derivatives || shapeless) {
         out.g[0] = out.g[1] = nan;
         out.H[0][0] = out.H[0][1] = out.H[1][0] = out.H[1][1] = out.H11_R_g1 = nan;

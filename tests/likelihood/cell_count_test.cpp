@@ -1,8 +1,9 @@
-// The cells and tails of a data set counted by value (model/cells.hpp) against the
-// sort of every entry: the same distinct magnitudes, logarithms and summed counts, bit
-// for bit, so the same fit; for whole-number, fractional and huge frequencies,
-// censoring, zeros and both signs of 0, and values whose scaled magnitudes fall below
-// the normal range (where the count gives up).
+// The data set of model/cells.hpp formed two ways, bit for bit.  Cells and tails
+// counted by value against the sort of every entry: the same distinct magnitudes,
+// logarithms and summed counts, so the same fit, for whole-number, fractional and huge
+// frequencies, censoring, zeros and both signs of 0, and values whose scaled magnitudes
+// fall below the normal range (where the count gives up).  Exact values borrowed from
+// the caller against copied ones: the same likelihood.
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,40 @@ TEST(CellCount, SameDataSetAsTheSort) {
         expect_same_list(counted.exact, sorted.exact, std::string(c.name) + ", exact");
         expect_same_list(counted.cells, sorted.cells, std::string(c.name) + ", cells");
         expect_same_list(counted.tails, sorted.tails, std::string(c.name) + ", tails");
+    }
+}
+
+// Exact values read from the caller's array as each pass needs them: the same
+// log-likelihood, derivatives and sums as from the copied list, bit for bit, with zeros
+// of both signs, values below the normal range once scaled, and huge ones.
+TEST(CellCount, BorrowedExactValuesGiveTheCopiedOnesLikelihood) {
+    std::mt19937_64 rng(3);
+    std::normal_distribution<double> normal;
+    std::vector<std::vector<double>> sets(3);
+    for (int i = 0; i < 3000; ++i) sets[0].push_back(normal(rng));
+    sets[0][5] = 0.0;
+    sets[0][6] = -0.0;
+    sets[1] = {1e300, -3e-310, 5e-324, 2.5, 0.0};
+    for (int i = 0; i < 100; ++i) sets[2].push_back(std::ldexp(normal(rng), -1060));
+    for (const std::vector<double>& x : sets) {
+        km::Observations obs;
+        obs.x = x.data();
+        obs.n = x.size();
+        const km::DataSet borrowed = km::data_set(obs, true, true, true);
+        const km::DataSet copied = km::data_set(obs);
+        ASSERT_TRUE(borrowed.borrowed && borrowed.exact.empty() && !copied.borrowed);
+        EXPECT_TRUE(same_bits(borrowed.zeros, copied.zeros) &&
+                    same_bits(borrowed.exact_count, copied.exact_count));
+        for (double R : {0.3, 1.0, 2.0, 7.5}) {
+            for (double w : {-3.0, 0.0, 2.0}) {
+                const km::Derivatives a = km::log_likelihood(borrowed, R, w, true, w + 0.5);
+                const km::Derivatives b = km::log_likelihood(copied, R, w, true, w + 0.5);
+                const double* pa = &a.nll;
+                const double* pb = &b.nll;
+                for (std::size_t k = 0; k < sizeof a / sizeof(double); ++k)
+                    EXPECT_TRUE(same_bits(pa[k], pb[k])) << "R " << R << " w " << w << " #" << k;
+            }
+        }
     }
 }
 
