@@ -682,9 +682,13 @@ TEST_F(Cli, ResolutionStreamsManyIntegersInTheMemoryOfTheirCells) {
                                   slurp(dir / "piped.txt"), slurp(dir / "stderr.txt")});
     EXPECT_TRUE(same_double(got.R, e.R)) << got_want(got.R, e.R);
     EXPECT_TRUE(same_double(got.beta, e.beta)) << got_want(got.beta, e.beta);
+    // AddressSanitizer's shadow memory and quarantine make resident memory no measure
+    // of the fitter's own there: the bits are checked, the memory without it.
+#if !defined(__SANITIZE_ADDRESS__)
     rusage children{};
     ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &children), 0);
     EXPECT_LT(children.ru_maxrss, 24 * 1024) << "most resident KiB of a child";
+#endif
 }
 
 TEST_F(Cli, FitsWarnOfTheCapAndOfZeros) {
