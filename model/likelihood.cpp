@@ -522,6 +522,7 @@ public:
     explicit ProfileFloor(const DataSet& data) : n_(data.exact_count) {
         constexpr int shift = 52 - bin_bits;
         std::vector<std::unique_ptr<std::uint32_t[]>> blocks(2048);  // by binary exponent
+        std::size_t used = 0;
         for (std::size_t i = 0; i < data.borrowed_n; ++i) {
             std::uint64_t b;
             std::memcpy(&b, &data.borrowed[i], sizeof b);
@@ -529,7 +530,12 @@ public:
             if (b == 0) continue;  // zeros add to n alone
             const std::size_t e = b >> 52;
             if (e == 2047) return;  // not finite: no bound
-            if (!blocks[e]) blocks[e].reset(new std::uint32_t[bins]());
+            if (!blocks[e]) {
+                // 4 MiB, or a byte a sample (4 for the list of bins) where that is more:
+                // data spread over more binary exponents are checked at every point
+                if (++used > std::max<std::size_t>(64, data.borrowed_n / (4 * bins))) return;
+                blocks[e].reset(new std::uint32_t[bins]());
+            }
             ++blocks[e][(b >> shift) & (bins - 1)];
             ++values_;
         }
