@@ -32,6 +32,7 @@
 #include "cli/sample_reader.hpp"
 #include "estimator/drivers.hpp"
 #include "estimator/threads.hpp"
+#include "model/cell_counts.hpp"
 #include "model/checks.hpp"
 #include "model/goodness.hpp"
 #include "model/likelihood.hpp"
@@ -331,6 +332,13 @@ void check_count(const Input& in, std::size_t n) {
                                      in.noun + " for " + std::to_string(n) + " samples");
 }
 
+// The refusal of number index (from 0) of an input, of value v on line line.
+std::string element_refusal(const std::string& name, std::size_t line, const char* noun_one,
+                            std::size_t index, double v, const char* text) {
+    return name + ":" + std::to_string(line) + ": " + noun_one + " " + std::to_string(index + 1) +
+           " is " + kolvar_cli::format_double(v) + "; " + text;
+}
+
 // The core's refusal v in the fitter's words: the file and line of the offending
 // number, or the file whose numbers as a whole are refused.
 [[noreturn]] void refuse(const kolvar_model::Verdict& v, const Input& samples,
@@ -351,10 +359,9 @@ void check_count(const Input& in, std::size_t n) {
                                        : "";
         throw kolvar_cli::InputError(name + ": " + counts + words.text);
     }
-    throw kolvar_cli::InputError(
-        name + ":" + std::to_string(in->numbers.lines.line_of(v.index)) + ": " + in->noun_one +
-        " " + std::to_string(v.index + 1) + " is " +
-        kolvar_cli::format_double(in->numbers.values[v.index]) + "; " + words.text);
+    throw kolvar_cli::InputError(element_refusal(name, in->numbers.lines.line_of(v.index),
+                                                 in->noun_one, v.index,
+                                                 in->numbers.values[v.index], words.text));
 }
 
 std::string line(const char* name, double v) {
@@ -366,6 +373,15 @@ struct Count {
     std::int64_t n;
     kolvar_model::Extents extents() const { return {&n, 1}; }
 };
+
+// The lines of an estimate: R and beta, and the bounds where a level is given.
+std::string estimate_lines(const Options& o, const kolvar_model::Estimate& e) {
+    std::string out = line("R", e.R) + line("beta", e.beta);
+    if (o.alpha)
+        out += line("R_lower", e.ci[0][0]) + line("R_upper", e.ci[1][0]) +
+               line("beta_lower", e.ci[0][1]) + line("beta_upper", e.ci[1][1]);
+    return out;
+}
 
 // The likelihood fit: its lines, and the warning of its status on standard error.
 std::string likelihood_fit(const Options& o, const Input& samples, const Input* weights,
@@ -386,19 +402,12 @@ std::string likelihood_fit(const Options& o, const Input& samples, const Input* 
     a.freq_extents = ng.extents();
     a.marks_extents = nc.extents();
     const double alpha = o.alpha.value_or(default_alpha);
-    const auto estimate_lines = [&o](const kolvar_model::Estimate& e) {
-        std::string out = line("R", e.R) + line("beta", e.beta);
-        if (o.alpha)
-            out += line("R_lower", e.ci[0][0]) + line("R_upper", e.ci[1][0]) +
-                   line("beta_lower", e.ci[0][1]) + line("beta_upper", e.ci[1][1]);
-        return out;
-    };
     if (o.gof) {
         const kolvar_model::GofReport test =
             kolvar_model::checked_gof(a, {*o.gof, o.resamples, o.seed, passes_threads, alpha});
         report = test.fit;
         if (test.verdict.rule != kolvar_model::Rule::ok) refuse(test.verdict, samples, weights, marks);
-        std::string out = estimate_lines(report.estimate) + line("statistic", test.statistic) +
+        std::string out = estimate_lines(o, report.estimate) + line("statistic", test.statistic) +
                           line("pvalue", test.pvalue);
         if (*o.gof == kolvar_model::GofStatistic::chi2)
             out += line("bins", test.bins) + line("df", test.df) +
@@ -411,7 +420,7 @@ std::string likelihood_fit(const Options& o, const Input& samples, const Input* 
     report = {r.verdict, r.located.estimate, r.warning, r.off_grid};
     if (report.verdict.rule != kolvar_model::Rule::ok) refuse(report.verdict, samples, weights, marks);
     const kolvar_model::Estimate& e = report.estimate;
-    std::string out = estimate_lines(e);
+    std::string out = estimate_lines(o, e);
     if (options.fit_loc) out += line("loc", r.located.loc);
     if (o.alpha && options.fit_loc)
         out += line("loc_lower", r.located.loc_ci[0]) + line("loc_upper", r.located.loc_ci[1]);
@@ -431,6 +440,49 @@ std::string likelihood_fit(const Options& o, const Input& samples, const Input* 
     return out;
 }
 
+// The likelihood fit of samples alone with a resolution, the samples streamed into their
+// cell counts (model/cell_counts.hpp), so that memory holds the cells and not the
+// samples: likelihood_fit's numbers, warnings and messages (an error of the reading
+// before a refused sample, as when the whole is read first).
+std::string counted_fit(const Options& o, const std::string& path,
+                        kolvar_model::FitReport& report) {
+    kolvar_model::CellCounts counts(*o.resolution);
+    std::string refusal;  // of the first refused sample
+    kolvar_model::OffGrid off;  // the grid check of every chunk
+    off.delta = *o.resolution;
+    off.count = 0;
+    const auto add = [&](const std::vector<double>& chunk, std::size_t first,
+                         const kolvar_cli::LineMap& lines) {
+        if (!refusal.empty()) return;
+        const Count n{static_cast<std::int64_t>(chunk.size())};
+        kolvar_model::Arguments a;
+        a.obs.x = chunk.data();
+        a.obs.n = chunk.size();
+        a.x_extents = n.extents();
+        const kolvar_model::Verdict v = counts.add(a);
+        if (v.rule == kolvar_model::Rule::ok) {
+            a.obs.delta = *o.resolution;
+            const kolvar_model::OffGrid g = kolvar_model::grid_check(a.obs);
+            if (g.count > 0 && off.count == 0) off.example = g.example;
+            off.count += g.count;
+            return;
+        }
+        const char* text = kolvar_model::refusal_words[static_cast<int>(v.rule)].text;
+        refusal = v.index == kolvar_model::no_element
+                      ? input_name(path) + ": " + text
+                      : element_refusal(input_name(path), lines.line_of(first + v.index),
+                                        "sample", first + v.index, chunk[v.index], text);
+    };
+    kolvar_cli::stream_numbers(path, "samples", add);
+    if (!refusal.empty()) throw kolvar_cli::InputError(refusal);
+    report = counts.fit(o.alpha.value_or(default_alpha));
+    if (off.count > 0) report.off_grid = off;
+    if (report.verdict.rule != kolvar_model::Rule::ok)
+        throw kolvar_cli::InputError(
+            kolvar_model::refusal_words[static_cast<int>(report.verdict.rule)].text);
+    return estimate_lines(o, report.estimate);
+}
+
 // What a fit of one file prints: its lines, and on standard error its warning or the
 // error that ended it (then no lines).
 struct Block {
@@ -439,40 +491,48 @@ struct Block {
     std::string error;
 };
 
-Block fit_input(const Options& o, const std::string& path, unsigned passes_threads) {
+// The fit of the numbers of the files read whole: its lines.
+std::string read_fit(const Options& o, const std::string& path, unsigned passes_threads,
+                     kolvar_model::FitReport& report, std::string& location_warning) {
     const Input samples = read_input(path, "sample", "samples");
     const std::vector<double>& x = samples.numbers.values;
     std::optional<Input> weights, marks;
     if (o.weights) weights = read_input(*o.weights, "weight", "weights");
     if (o.censored) marks = read_input(*o.censored, "censoring mark", "censoring marks");
 
+    if (o.likelihood()) {
+        return likelihood_fit(o, samples, weights ? &*weights : nullptr,
+                              marks ? &*marks : nullptr, passes_threads, report, location_warning);
+    }
+    // The readers stop at max_samples, so the count fits the drivers' int.
+    const int n = static_cast<int>(x.size());
+    const double* g = nullptr;
+    if (weights) {
+        check_count(*weights, x.size());
+        g = weights->numbers.values.data();
+        const kolvar_model::Verdict v = kolvar_model::check_weights(g, x.size());
+        if (v.rule != kolvar_model::Rule::ok) refuse(v, samples, &*weights, nullptr);
+    }
+    const double tol = o.tol.value_or(kolvar_estimator::default_tolerance);
+    double beta = 0;
+    // a file alone: the passes on KOLVAR_THREADS threads, else on every core; one of
+    // several: on its own thread (the files are fitted side by side); the same bits
+    const kolvar_estimator::Threading t{passes_threads};
+    const double R = g ? kolvar_estimator::threaded_wkolvar(x.data(), g, n, tol, &beta, t)
+                       : kolvar_estimator::threaded_kolvar(x.data(), n, tol, &beta, t);
+    report = kolvar_model::plain_report(x.data(), g, x.size(), R, beta);
+    return line("R", R) + line("beta", beta);
+}
+
+Block fit_input(const Options& o, const std::string& path, unsigned passes_threads) {
     Block b;
     kolvar_model::FitReport report;
     std::string location_warning;
-    if (o.likelihood()) {
-        b.out = likelihood_fit(o, samples, weights ? &*weights : nullptr,
-                               marks ? &*marks : nullptr, passes_threads, report,
-                               location_warning);
-    } else {
-        // The readers stop at max_samples, so the count fits the drivers' int.
-        const int n = static_cast<int>(x.size());
-        const double* g = nullptr;
-        if (weights) {
-            check_count(*weights, x.size());
-            g = weights->numbers.values.data();
-            const kolvar_model::Verdict v = kolvar_model::check_weights(g, x.size());
-            if (v.rule != kolvar_model::Rule::ok) refuse(v, samples, &*weights, nullptr);
-        }
-        const double tol = o.tol.value_or(kolvar_estimator::default_tolerance);
-        double beta = 0;
-        // a file alone: the passes on KOLVAR_THREADS threads, else on every core; one of
-        // several: on its own thread (the files are fitted side by side); the same bits
-        const kolvar_estimator::Threading t{passes_threads};
-        const double R = g ? kolvar_estimator::threaded_wkolvar(x.data(), g, n, tol, &beta, t)
-                           : kolvar_estimator::threaded_kolvar(x.data(), n, tol, &beta, t);
-        b.out = line("R", R) + line("beta", beta);
-        report = kolvar_model::plain_report(x.data(), g, x.size(), R, beta);
-    }
+    // samples alone with a resolution, nothing else asked: their cells, not the samples,
+    // in memory
+    b.out = o.resolution && !o.weights && !o.censored && !o.gof && !o.located()
+                ? counted_fit(o, path, report)
+                : read_fit(o, path, passes_threads, report, location_warning);
     if (report.warning != kolvar_model::Warning::none)
         b.warning = kolvar_model::warning_text(report.warning, report.estimate);
     if (report.off_grid.count > 0)

@@ -97,12 +97,14 @@ void SampleParser::take(std::string_view token) {
     if (token.size() > max_token_length) too_long(token);
     // The count is checked before the number is stored, so no more than limit
     // numbers are ever held.
-    if (values_.size() >= limit_) fail("more than " + std::to_string(limit_) + " " + noun_);
+    if (drained_ + values_.size() >= limit_) {
+        fail("more than " + std::to_string(limit_) + " " + noun_);
+    }
     const ParsedNumber p = parse_number(token);
     if (p.status == NumberStatus::not_a_number) fail("not a number: " + quoted(token));
     if (p.status == NumberStatus::out_of_range)
         fail("number out of range for a double: " + quoted(token));
-    lines_.add(values_.size(), line_);
+    lines_.add(drained_ + values_.size(), line_);
     values_.push_back(p.value);
     number_on_line_ = true;
 }
@@ -182,8 +184,15 @@ Numbers SampleParser::finish_with_lines() {
         take(pending_);
         pending_.clear();
     }
-    if (values_.empty()) throw InputError(name_ + ": no " + noun_);
+    if (drained_ + values_.size() == 0) throw InputError(name_ + ": no " + noun_);
     return {std::move(values_), std::move(lines_)};
+}
+
+std::vector<double> SampleParser::drain() {
+    std::vector<double> out = std::move(values_);
+    values_.clear();
+    drained_ += out.size();
+    return out;
 }
 
 void LineMap::add(std::size_t index, std::size_t line) {
@@ -217,22 +226,65 @@ std::vector<double> parse_samples(std::string_view text, const std::string& name
 
 namespace {
 
-Numbers read_numbers_of(std::FILE* in, const std::string& name, const std::string& noun,
-                        std::size_t limit) {
-    SampleParser parser(name, noun, limit);
+// Feeds parser the whole of in, block by block, calling after(parser) after each.
+template <class After>
+void feed_stream(std::FILE* in, const std::string& name, SampleParser& parser, After after) {
     const auto block = std::make_unique<char[]>(block_size);
     for (;;) {
         const std::size_t got = std::fread(block.get(), 1, block_size, in);
         parser.feed(std::string_view(block.get(), got));
+        after(parser);
         if (got < block_size) {
             if (std::ferror(in)) throw InputError(name + ": cannot read: " + std::strerror(errno));
             break;
         }
     }
+}
+
+Numbers read_numbers_of(std::FILE* in, const std::string& name, const std::string& noun,
+                        std::size_t limit) {
+    SampleParser parser(name, noun, limit);
+    feed_stream(in, name, parser, [](SampleParser&) {});
     return parser.finish_with_lines();
 }
 
+struct Closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, Closer>;
+
+// The stream of path ("-": standard input) with the name messages give it.
+std::FILE* open_input(const std::string& path, File& owner, std::string& name) {
+    if (path == "-") {
+        name = stdin_name;
+        return stdin;
+    }
+    owner.reset(std::fopen(path.c_str(), "rb"));
+    if (!owner) throw InputError(path + ": cannot open: " + std::strerror(errno));
+    name = path;
+    return owner.get();
+}
+
 }  // namespace
+
+LineMap stream_numbers(const std::string& path, const std::string& noun, const ChunkSink& sink,
+                       std::size_t limit) {
+    File owner;
+    std::string name;
+    std::FILE* in = open_input(path, owner, name);
+    SampleParser parser(name, noun, limit);
+    std::size_t first = 0;
+    const auto hand_on = [&](SampleParser& p) {
+        const std::vector<double> chunk = p.drain();
+        if (chunk.empty()) return;
+        sink(chunk, first, p.lines());
+        first += chunk.size();
+    };
+    feed_stream(in, name, parser, hand_on);
+    Numbers rest = parser.finish_with_lines();
+    if (!rest.values.empty()) sink(rest.values, first, rest.lines);
+    return std::move(rest.lines);
+}
 
 std::vector<double> read_stream(std::FILE* in, const std::string& name, const std::string& noun,
                                 std::size_t limit) {
@@ -244,13 +296,10 @@ std::vector<double> read_file(const std::string& path, const std::string& noun, 
 }
 
 Numbers read_numbers(const std::string& path, const std::string& noun, std::size_t limit) {
-    if (path == "-") return read_numbers_of(stdin, stdin_name, noun, limit);
-    struct Closer {
-        void operator()(std::FILE* f) const { std::fclose(f); }
-    };
-    const std::unique_ptr<std::FILE, Closer> f(std::fopen(path.c_str(), "rb"));
-    if (!f) throw InputError(path + ": cannot open: " + std::strerror(errno));
-    return read_numbers_of(f.get(), path, noun, limit);
+    File owner;
+    std::string name;
+    std::FILE* in = open_input(path, owner, name);
+    return read_numbers_of(in, name, noun, limit);
 }
 
 }  // namespace kolvar_cli

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -94,8 +95,13 @@ public:
     void feed(std::string_view chunk);
     // Ends the input and returns the numbers in order; no numbers at all is an error.
     std::vector<double> finish();
-    // The same with the line of each number.
+    // The same with the line of each number (the numbers not drained).
     Numbers finish_with_lines();
+    // The numbers parsed since the last drain; the count, the limit and the lines go
+    // on over all of them.
+    std::vector<double> drain();
+    // The lines of the numbers so far.
+    const LineMap& lines() const { return lines_; }
 
 private:
     void scan(std::string_view text);
@@ -108,6 +114,7 @@ private:
     std::string noun_;
     std::size_t limit_;
     std::vector<double> values_;
+    std::size_t drained_ = 0;  // numbers handed on by drain
     LineMap lines_;
     std::string pending_;          // start of a token cut off by the end of a chunk
     std::size_t line_ = 1;         // 1-based line of the next character
@@ -131,6 +138,15 @@ std::vector<double> read_file(const std::string& path, const std::string& noun,
 // The same with the line of each number.
 Numbers read_numbers(const std::string& path, const std::string& noun,
                      std::size_t limit = max_samples);
+
+// The numbers of the file at path (or of standard input, "-") handed on in order, a
+// chunk of about a read block at a time: sink(chunk, first, lines) with first the index
+// of the chunk's first number and lines those of every number so far; returns the
+// lines of all.  The errors of read_numbers, each when the reading reaches it.
+using ChunkSink =
+    std::function<void(const std::vector<double>& chunk, std::size_t first, const LineMap& lines)>;
+LineMap stream_numbers(const std::string& path, const std::string& noun, const ChunkSink& sink,
+                       std::size_t limit = max_samples);
 
 // How messages name standard input.
 constexpr const char* stdin_name = "<stdin>";

@@ -31,6 +31,7 @@
 #include <cmath>
 #include <limits>
 
+#include "model/tally.hpp"
 #include "numerics/gamma_tails.hpp"
 
 namespace kolvar_model {
@@ -389,6 +390,11 @@ void merge(std::vector<Distinct>& v) {
     take_logarithms(v);
 }
 
+// The count by value (tally.hpp) keeps the sort's ln m only for a normal or zero m:
+// below the normal range ln m comes from the value as given, and two values may share
+// one scaled m.
+bool normal_or_zero(double m) { return m == 0 || std::fabs(m) >= DBL_MIN; }
+
 // The power of two 2^e near the largest of |v| (e = 0 when there is none or it is
 // not finite).
 int exponent_near(double largest) {
@@ -397,17 +403,22 @@ int exponent_near(double largest) {
 
 }  // namespace
 
-DataSet data_set(const Observations& obs, bool scale) {
+DataSet data_set(const Observations& obs, bool scale, bool count, bool borrow) {
     DataSet data;
     const double delta = obs.delta;
-    double largest = delta > 0 ? delta : 0, most = 0;
+    double largest = delta > 0 ? delta : 0, most = 0, total = 0;
+    bool whole = count;  // every frequency a whole number, and no value NaN
     for (std::size_t i = 0; i < obs.n; ++i) {
         const double f = obs.freq ? obs.freq[i] : 1;
         if (f != 0) {
-            largest = std::max(largest, std::fabs(obs.x[i]));
+            const double v = std::fabs(obs.x[i]);
+            largest = std::max(largest, v);
             most = std::max(most, std::fabs(f));
+            total += std::fabs(f);
+            if (std::isnan(v) || f != std::nearbyint(f)) whole = false;
         }
     }
+    if (!(total <= exact_total)) whole = false;
     // A power of two near the largest magnitude: every scaled value is exact, or
     // below the normal range; and one near the largest frequency.
     if (scale) data.scale_exponent = exponent_near(largest);
@@ -427,8 +438,21 @@ DataSet data_set(const Observations& obs, bool scale) {
         return Distinct{m, log_m, count};
     };
     const bool any_censored = obs.censored != nullptr;
-    (cells ? data.cells : data.exact).reserve(obs.n);
-    if (any_censored) data.tails.reserve(obs.n);
+    // Whole-number frequencies: cells and tails counted by value, the distinct ones
+    // sorted afterwards; otherwise (or where that count gives up) every entry kept and
+    // sorted.
+    Tally cell_tally, tail_tally;
+    const bool tallied = whole && (cells || any_censored);
+    // exact values alone, each of frequency 1: read from obs.x as they are needed
+    const bool borrowed = borrow && !cells && !any_censored && !obs.freq;
+    if (borrowed) {
+        data.borrowed = obs.x;
+        data.borrowed_n = obs.n;
+    }
+    if (!tallied && !borrowed) {
+        (cells ? data.cells : data.exact).reserve(obs.n);
+        if (any_censored) data.tails.reserve(obs.n);
+    }
     for (std::size_t i = 0; i < obs.n; ++i) {
         const double f = obs.freq ? obs.freq[i] : 1;
         data.count += f;
@@ -437,19 +461,41 @@ DataSet data_set(const Observations& obs, bool scale) {
         if (c == 0) c = std::copysign(std::numeric_limits<double>::denorm_min(), f);
         const double v = std::fabs(obs.x[i]);
         if (obs.censored && obs.censored[i] != 0) {
-            data.tails.push_back(entry(cells ? v - delta / 2 : v, c));
+            const Distinct t = entry(cells ? v - delta / 2 : v, c);
+            if (!tallied) {
+                data.tails.push_back(t);
+            } else if (!normal_or_zero(t.m)) {
+                return data_set(obs, scale, false);  // the count gives up
+            } else {
+                tail_tally.add(t);
+            }
         } else if (cells) {
-            data.cells.push_back(entry(v, c));
             if (2 * v >= delta) data.informative = true;
+            const Distinct d = entry(v, c);
+            if (!tallied) {
+                data.cells.push_back(d);
+            } else if (!normal_or_zero(d.m)) {
+                return data_set(obs, scale, false);  // the count gives up
+            } else {
+                cell_tally.add(d);
+            }
         } else {
             data.exact_count += c;
             if (v == 0) {
                 data.zeros += c;
             } else {
-                data.exact.push_back(entry(v, c));
+                if (!borrowed) data.exact.push_back(entry(v, c));
                 data.informative = true;
             }
         }
+    }
+    if (tallied) {
+        data.cells = cell_tally.sorted();
+        data.tails = tail_tally.sorted();
+        take_logarithms(data.exact);
+        take_logarithms(data.cells);
+        take_logarithms(data.tails);
+        return data;
     }
     take_logarithms(data.exact);  // one exp each costs less than a sort
     merge(data.cells);
@@ -628,7 +674,7 @@ Derivatives log_likelihood(const DataSet& data, double R, double w, bool derivat
 
     Sums s;
     s.dens.n = data.zeros;
-    for (const Distinct& e : data.exact) add_exact(e, p, s);
+    for_each_exact(data, [&](const Distinct& e) { add_exact(e, p, s); });
     for (const Distinct& c : data.cells) add_cell(c, data, p, s);
     for (const Distinct& t : data.tails) add_tail(t, p, s);
 
@@ -638,18 +684,19 @@ Derivatives log_likelihood(const DataSet& data, double R, double w, bool derivat
     // units, where it and the width of the cell have no shift to cancel).
     const bool as_given = !std::isnan(log_beta);
     const double n = s.dens.n, n_exact = n - s.density_cells;
-    double normalization;
-    if (stirling) {
-        const double first = as_given ? n_exact * (1 + (log_beta + log_R)) +
-                                            s.density_cells * (1 + (w + log_R))
-                                      : n * (1 + (w + log_R));
-        normalization = (first - s.dens.SRz) / R + n * (log_R / 2 - ln2 - half_ln_2pi);
-    } else {
+    const auto normalization = [&](bool given) {
+        if (stirling) {
+            const double first = given ? n_exact * (1 + (log_beta + log_R)) +
+                                             s.density_cells * (1 + (w + log_R))
+                                       : n * (1 + (w + log_R));
+            return (first - s.dens.SRz) / R + n * (log_R / 2 - ln2 - half_ln_2pi);
+        }
         const double b_exact = std::log(R) + a * log_beta - ln2 - p.s.log_gamma;
-        normalization = (as_given ? n_exact * b_exact + s.density_cells * b : n * b) - s.dens.Sz;
-    }
+        return (given ? n_exact * b_exact + s.density_cells * b : n * b) - s.dens.Sz;
+    };
     Derivatives out;
-    out.nll = -(normalization + s.constant + s.sum.L);
+    out.nll = -(normalization(as_given) + s.constant + s.sum.L);
+    out.nll_scaled = as_given ? -(normalization(false) + s.constant + s.sum.L) : out.nll;
     if (!derivatives || shapeless) {
         out.g[0] = out.g[1] = nan;
         out.H[0][0] = out.H[0][1] = out.H[1][0] = out.H[1][1] = out.H11_R_g1 = nan;

@@ -18,6 +18,8 @@
 //               Q(a, z_e)/2, or (1 + P(a, z_|e|))/2 when the edge lies beyond 0.
 // Shape derivatives of P and Q come from gamma_tails.hpp, those in z in closed form.
 
+#include <cfloat>
+#include <cmath>
 #include <cstddef>
 #include <limits>
 #include <vector>
@@ -44,6 +46,11 @@ struct DataSet {
     double delta = 0;             // the grid step, scaled (0 where that underflows)
     double log_half_delta = 0;    // ln(delta/2), scaled, from the step itself
     std::vector<Distinct> exact;  // m > 0, in the order given
+    // or, where borrowed is set, the exact values are those of the caller's array
+    // borrowed[0, borrowed_n) off 0, each of count 1, formed as they pass
+    // (for_each_exact): no copy of the samples
+    const double* borrowed = nullptr;
+    std::size_t borrowed_n = 0;
     double zeros = 0;             // summed frequency of exact zeros
     std::vector<Distinct> cells;
     std::vector<Distinct> tails;  // m is the inner edge e, signed (negative: beyond 0)
@@ -62,8 +69,37 @@ struct DataSet {
 // scale is set), frequencies by the power of two near the largest of them, so that
 // sums of counts neither overflow nor underflow (a count below the smallest double
 // against the largest is kept as the smallest); ln m comes from the value itself
-// where the scaled one underflows.  Throws std::bad_alloc.
-DataSet data_set(const Observations& obs, bool scale = true);
+// where the scaled one underflows.  Cells and tails of whole-number frequencies (or
+// none) with a total up to 2^53 are counted by value and only the distinct ones sorted
+// (count set): their sums are exact, so those of a sort of every entry (count unset).
+// Throws std::bad_alloc.
+// With borrow set, exact values without frequencies or censoring are read from obs.x
+// as each pass needs them instead of copied (obs.x must outlive the data set).
+DataSet data_set(const Observations& obs, bool scale = true, bool count = true,
+                 bool borrow = false);
+
+// The entry of exact value v (a magnitude off 0, frequency 1) as data_set forms it:
+// m = v 2^-k, and ln m from m itself, or from v where m is below the normal range.
+inline Distinct exact_entry(const DataSet& data, double v) {
+    const int k = data.scale_exponent;
+    const double m = std::ldexp(v, -k);
+    const double log_m =
+        std::fabs(m) >= DBL_MIN ? std::log(std::fabs(m)) : std::log(v) - k * kolvar_numerics::ln2;
+    return {m, log_m, 1};
+}
+
+// f(e) for each exact value off 0, in the order given.
+template <class F>
+void for_each_exact(const DataSet& data, F f) {
+    if (!data.borrowed) {
+        for (const Distinct& e : data.exact) f(e);
+        return;
+    }
+    for (std::size_t i = 0; i < data.borrowed_n; ++i) {
+        const double v = std::fabs(data.borrowed[i]);
+        if (v != 0) f(exact_entry(data, v));
+    }
+}
 
 // nll = -sum count * ln(probability or density), with gradient g and Hessian H in
 // (ln R, ln s) when derivatives is set (otherwise they are NaN).  w = ln beta in the
@@ -75,6 +111,7 @@ DataSet data_set(const Observations& obs, bool scale = true);
 // normalization and width have no such shift to cancel.
 struct Derivatives {
     double nll;
+    double nll_scaled;  // with every density in the data set's units (nll without log_beta)
     double g[2];
     double H[2][2];
     double H11_R_g1;  // H[1][1] + R g[1] without the densities' R^2 sum z, which cancel
@@ -84,5 +121,10 @@ struct Derivatives {
 };
 Derivatives log_likelihood(const DataSet& data, double R, double w, bool derivatives,
                            double log_beta = std::numeric_limits<double>::quiet_NaN());
+
+// The fit of a data set of cells of step delta > 0 formed already (e.g. by
+// CellCounts, model/cell_counts.hpp): ggd_fit's estimate of the observations it came
+// from, bit for bit.  Throws what ggd_fit throws.
+Estimate fit_cells(DataSet data, double delta, double alpha, kolvar_estimator::PassCheck check = {});
 
 }  // namespace kolvar_model

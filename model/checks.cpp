@@ -49,11 +49,12 @@ bool sum_is_zero(const double* g, std::size_t n) {
     return sum == 0;
 }
 
-// The rules of the observations, fitting or not.
-Verdict check_observations(const Arguments& a, bool fitting) {
+// The rules of the observations, fitting or not; those of a whole set (not empty, not
+// weighing nothing) unless a chunk of a stream.
+Verdict check_observations(const Arguments& a, bool fitting, bool chunk = false) {
     const Observations& obs = a.obs;
     if (const Verdict v = check_count(obs.n); v.rule != Rule::ok) return v;
-    if (fitting && obs.n == 0) return {Rule::empty, no_element};
+    if (fitting && obs.n == 0 && !chunk) return {Rule::empty, no_element};
     if (fitting) {
         const Verdict v =
             at(Rule::x_not_finite, first_failing(obs.x, obs.n, [](double x) {
@@ -74,7 +75,9 @@ Verdict check_observations(const Arguments& a, bool fitting) {
                                  return f >= 0 && f < HUGE_VAL;
                              }));
         if (v.rule != Rule::ok) return v;
-        if (obs.n > 0 && sum_is_zero(obs.freq, obs.n)) return {Rule::weights_zero, no_element};
+        if (obs.n > 0 && !chunk && sum_is_zero(obs.freq, obs.n)) {
+            return {Rule::weights_zero, no_element};
+        }
     }
     if (a.resolution_given) return check_resolution(obs.delta);
     return {};
@@ -94,6 +97,8 @@ Observations kernel_observations(const Arguments& a) {
 }
 
 }  // namespace
+
+Verdict check_chunk(const Arguments& a) { return check_observations(a, true, true); }
 
 Verdict check_count(std::size_t n) {
     return n <= static_cast<std::size_t>(kolvar_estimator::max_samples)

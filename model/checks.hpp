@@ -19,6 +19,8 @@
 //   resolution_value  a resolution given, not positive and finite;
 //   alpha_value       alpha not in (0, 1) (fit);
 //   nothing_to_fit    the fit found nothing to fit (FitStatus::nothing).
+// Streams of cell counts: counts_resolution (no valid resolution, or a merge of
+// another one).
 // The plain weighted fit: weight_value (a weight NaN or infinite), then weights_zero
 // (the weights, which may be negative, sum to 0).  Distribution functions:
 // size_mismatch.
@@ -112,6 +114,10 @@ struct TestReport {
 };
 TestReport checked_test_R(const Arguments& a, double alpha, const FitOptions& options, double R0,
                           kolvar_estimator::PassCheck check = {}, unsigned threads = 1);
+// The rules of the observations of one chunk of a stream (model/cell_counts.hpp): those
+// of the fit but empty, weights_zero (the stream as a whole is judged when it is
+// fitted) and the resolution (the stream's own).
+Verdict check_chunk(const Arguments& a);
 
 // The single-number rules alone, for a front end that checks an option as it reads it
 // or the count of its observations before it converts them.

@@ -29,7 +29,12 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "model/cells.hpp"
@@ -492,9 +497,99 @@ double data_step(const DataSet& data) {
 // ln beta' of exact values at R where beta is largest: sum count / (R sum count m'^R).
 double rate_at(const DataSet& data, double R) {
     double S = 0;
-    for (const Distinct& e : data.exact) S += e.count * std::exp(R * e.log_m);
+    for_each_exact(data, [&](const Distinct& e) { S += e.count * std::exp(R * e.log_m); });
     return std::log(data.exact_count) - std::log(R) - std::log(S);
 }
+
+// A lower bound of the nll that the check of the plain fit's root computes at R,
+// log_likelihood(data, R, rate_at(data, R)), for exact values of frequency 1 borrowed
+// from the caller (data.borrowed), from a histogram of their magnitudes: where it lies
+// at or above the threshold of a higher likelihood, that nll does too and its passes
+// are saved; elsewhere the nll is computed as before, so the decisions are the same.
+//   The profile nll_p(R) = -n (ln R + a w - ln 2 - ln Gamma(a)) + n a at
+// w = ln(n / (R S)), S = sum exp(R ln m_i) over the values off 0 (n counting the zeros
+// too), grows with S, and nll at any w is at least the profile.  Each m_i lies in its
+// bin [lo, hi) of the top bin_bits bits of its mantissa, so S >= sum count exp(R ln lo),
+// taken 2^-26 lower for the rounding of that sum and of its terms (below 1e-9).  The
+// computed nll differs from its exact value by at most the rounding of its terms
+// (16 u T, T the sum of their magnitudes, ln Gamma(a) the same double in both) and of
+// sum z: one rounding of the running sum per value (count u Sz, Sz = n a at the
+// maximum in w) and of each term (u (R max |ln m| + |w| + 2) Sz), both taken twice.
+// The bound is short of the profile by about n 2^-bin_bits from the bins, and by the
+// rounding of sum z, which at R = 2^-32 (a = 2^32) exceeds the profile's differences.
+class ProfileFloor {
+public:
+    explicit ProfileFloor(const DataSet& data) : n_(data.exact_count) {
+        constexpr int shift = 52 - bin_bits;
+        std::vector<std::unique_ptr<std::uint32_t[]>> blocks(2048);  // by binary exponent
+        std::size_t used = 0;
+        for (std::size_t i = 0; i < data.borrowed_n; ++i) {
+            std::uint64_t b;
+            std::memcpy(&b, &data.borrowed[i], sizeof b);
+            b &= ~(std::uint64_t{1} << 63);
+            if (b == 0) continue;  // zeros add to n alone
+            const std::size_t e = b >> 52;
+            if (e == 2047) return;  // not finite: no bound
+            if (!blocks[e]) {
+                // 4 MiB, or a byte a sample (4 for the list of bins) where that is more:
+                // data spread over more binary exponents are checked at every point
+                if (++used > std::max<std::size_t>(64, data.borrowed_n / (4 * bins))) return;
+                blocks[e].reset(new std::uint32_t[bins]());
+            }
+            ++blocks[e][(b >> shift) & (bins - 1)];
+            ++values_;
+        }
+        const double log_unit = data.scale_exponent * ln2;
+        for (std::uint64_t e = 0; e < blocks.size(); ++e) {
+            if (!blocks[e]) continue;
+            for (std::uint64_t j = 0; j < bins; ++j) {
+                if (blocks[e][j] == 0) continue;
+                const std::uint64_t lo = ((e << bin_bits) | j) << shift;
+                const std::uint64_t hi = lo + (std::uint64_t{1} << shift);
+                double v_lo, v_hi;
+                std::memcpy(&v_lo, &lo, sizeof v_lo);
+                std::memcpy(&v_hi, &hi, sizeof v_hi);
+                const double L = std::log(v_lo) - log_unit;  // -Inf for the bin of 0
+                lowest_.push_back({L, static_cast<double>(blocks[e][j])});
+                largest_log_ = std::max(
+                    {largest_log_, std::fabs(L), std::fabs(std::log(v_hi) - log_unit)});
+            }
+        }
+        usable_ = true;
+    }
+
+    // The bound at R (-Inf where there is none).
+    double at(double R) const {
+        if (!usable_) return -HUGE_VAL;
+        double S = 0;
+        for (const Bin& b : lowest_) S += b.count * std::exp(R * b.log_lo);
+        S *= 1 - 0x1p-26;
+        const double a = 1 / R;
+        const double log_gamma = gamma_values(a).log_gamma;
+        const double w = std::log(n_) - std::log(R) - std::log(S);
+        const double nll = -(n_ * (std::log(R) + a * w - ln2 - log_gamma)) + n_ * a;
+        constexpr double u = 0x1p-53;
+        const double terms = n_ * (std::fabs(std::log(R)) + std::fabs(a * w) + ln2 +
+                                   std::fabs(log_gamma) + 2 * a);
+        const double Sz = 2 * n_ * a;
+        const double rounding =
+            16 * u * terms + Sz * (values_ * u + 4 * u * (R * largest_log_ + std::fabs(w) + 2));
+        const double floor = nll - 2 * rounding;
+        return std::isnan(floor) ? -HUGE_VAL : floor;
+    }
+
+private:
+    static constexpr int bin_bits = 14;
+    static constexpr std::uint64_t bins = std::uint64_t{1} << bin_bits;
+    struct Bin {
+        double log_lo, count;
+    };
+    double n_;
+    double values_ = 0;
+    double largest_log_ = 0;
+    bool usable_ = false;
+    std::vector<Bin> lowest_;
+};
 
 // The bounds x exp(-+z sd) (or exp(ln x -+ z sd) where x may lie beyond the doubles)
 // of an estimate x with variance var of ln x, kept on either side of x (where z sd is
@@ -598,8 +693,18 @@ FitStatus fit_status(double R, double zeros, bool cells, double higher_R) {
                                      : FitStatus::interior;
 }
 
-Estimate ggd_fit(const Observations& obs, double alpha, kolvar_estimator::PassCheck check,
-                 unsigned threads) {
+namespace {
+
+// ln beta as given of the plain fit's beta: that of beta itself where it is a normal
+// double, else from w = ln beta in the data set's units (scale exponent k).
+double plain_log_beta(double beta, double w, double R, int k) {
+    return beta >= DBL_MIN && beta < HUGE_VAL ? std::log(beta) : unscaled(w, R, k);
+}
+
+// The fit of the data set of obs (obs.delta valid; obs's values are read again only by
+// the plain fit of exact values).
+Estimate fit_data(DataSet data, const Observations& obs, double alpha,
+                  kolvar_estimator::PassCheck check, unsigned threads) {
     Estimate e{nan,
                nan,
                nan,
@@ -613,7 +718,6 @@ Estimate ggd_fit(const Observations& obs, double alpha, kolvar_estimator::PassCh
                nan,
                nan};
     if (!valid_delta(obs.delta)) return e;
-    DataSet data = data_set(obs);
     data.check = check;
     // the plain fit's drivers take a check that always has a function
     const kolvar_estimator::PassCheck passes = check.check ? check : kolvar_estimator::unchecked;
@@ -658,16 +762,22 @@ Estimate ggd_fit(const Observations& obs, double alpha, kolvar_estimator::PassCh
         // near the ends of the range), from the maximum in beta at this R,
         // beta' = sum count / (R sum count m'^R).
         w = beta >= DBL_MIN && beta < HUGE_VAL ? scaled_log(beta, R, k) : rate_at(data, R);
-        d = log_likelihood(data, R, w, true);
+        // one pass for the derivatives in the data set's units and nll as given (below)
+        d = log_likelihood(data, R, w, true, plain_log_beta(e.beta, w, R, k));
         if (!(R < fit_first_trial && data.zeros != 0)) {
             // The plain fit's root against the profile, in closed form for exact values.
-            double best = d.nll;
+            double best = d.nll_scaled;
+            std::optional<ProfileFloor> floor;
+            if (data.borrowed) floor.emplace(data);
             for (const double r : grid) {
                 // the cap, where kolvar() found no root; below fit_first_trial exact zeros
                 // make nll fall without bound
                 if (r == R || (data.zeros != 0 && r < fit_first_trial)) continue;
+                const double limit =
+                    best - elsewhere_margin * std::max(1.0, std::fabs(d.nll_scaled));
+                if (floor && floor->at(r) >= limit) continue;  // no higher likelihood there
                 const double nll = log_likelihood(data, r, rate_at(data, r), false).nll;
-                if (nll < best - elsewhere_margin * std::max(1.0, std::fabs(d.nll))) {
+                if (nll < limit) {
                     best = nll;
                     e.higher_R = r;
                 }
@@ -688,10 +798,9 @@ Estimate ggd_fit(const Observations& obs, double alpha, kolvar_estimator::PassCh
         e.beta = std::exp(unscaled(w, R, k));
     }
     e.R = R;
-    // ln beta as given: that of the plain fit's beta itself where it is a normal double
-    const double log_beta =
-        plain && e.beta >= DBL_MIN && e.beta < HUGE_VAL ? std::log(e.beta) : unscaled(w, R, k);
-    e.nll = std::ldexp(log_likelihood(data, R, w, false, log_beta).nll, data.count_exponent);
+    const double log_beta = plain ? plain_log_beta(e.beta, w, R, k) : unscaled(w, R, k);
+    e.nll = std::ldexp(plain ? d.nll : log_likelihood(data, R, w, false, log_beta).nll,
+                       data.count_exponent);
     // At a maximum of the search the gradient is zero but for its rounding, which the
     // terms of the change of variables (w^2 g with w = ln beta in true units) would
     // make depend on the data's units: it is left out there.
@@ -710,6 +819,22 @@ Estimate ggd_fit(const Observations& obs, double alpha, kolvar_estimator::PassCh
     bounds(R, std::log(R), true, positive ? c.log_var[0][0] : 0, z, e.ci[0][0], e.ci[1][0]);
     bounds(e.beta, log_beta, false, positive ? c.log_var[1][1] : 0, z, e.ci[0][1], e.ci[1][1]);
     return e;
+}
+
+}  // namespace
+
+Estimate ggd_fit(const Observations& obs, double alpha, kolvar_estimator::PassCheck check,
+                 unsigned threads) {
+    // exact values without frequencies are read from obs.x, not copied
+    const bool borrow = obs.n <= static_cast<std::size_t>(max_samples);
+    return fit_data(valid_delta(obs.delta) ? data_set(obs, true, true, borrow) : DataSet{}, obs,
+                    alpha, check, threads);
+}
+
+Estimate fit_cells(DataSet data, double delta, double alpha, kolvar_estimator::PassCheck check) {
+    Observations obs;  // no values: a data set of cells is never the plain fit's
+    obs.delta = delta;
+    return fit_data(std::move(data), obs, alpha, check, 1);
 }
 
 }  // namespace kolvar_model

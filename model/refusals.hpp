@@ -36,6 +36,7 @@ enum class Rule {
     R_value,           // R fixed, not positive and finite
     beta_value,        // beta fixed, not positive and finite
     R_test_fixed,      // a test of R on a fit that fixes R
+    counts_resolution,  // cell counts without a resolution, or merged with another's
     count
 };
 
@@ -92,6 +93,10 @@ constexpr Words refusal_words[] = {
     {"BadR", Slot::R, "a fixed R must be a positive finite number"},
     {"BadBeta", Slot::beta, "a fixed beta must be a positive finite number"},
     {"BadR", Slot::R, "the test of R needs R free in the fit; leave R unfixed"},
+    {"BadResolution", Slot::resolution,
+     "cell counts hold the cells of one resolution, a positive finite number: counts of "
+     "another resolution cannot be merged, and exact values (no resolution) are fitted "
+     "whole"},
 };
 static_assert(sizeof refusal_words / sizeof refusal_words[0] == static_cast<int>(Rule::count),
               "one row of words per rule");

@@ -20,6 +20,8 @@ fit(x, axis=0)          one fit per slice along an axis (each column), on all co
 fit_many(arrays, ...)   one fit per array of a sequence, on all cores
 kolvar(x, axis=0)       the plain fit of each slice, likewise (wkolvar too)
 nll(params, x, ...)     negative log-likelihood and covariance at (R, beta)
+CellCounts(resolution)  the distinct cells of data with a resolution, added in chunks
+                        (.add), merged (.merge), fitted as fit(x) would (.fit)
 scipy_params(R, beta)   the fit as scipy.stats.gennorm's (shape, loc, scale)
 kl_divergence(p, q)     the Kullback-Leibler divergence of two kolvar.ggd laws
 goodness_of_fit(x, ...) AD, KS, CvM or chi-square test of the fit, p by the
@@ -43,15 +45,16 @@ from ._fit import (CapWarning, FineGridWarning, FitResult, HigherElsewhereWarnin
 from ._batch import BatchFitResult, fit_many
 from ._divergence import kl_divergence
 from ._gof import GoodnessOfFitResult, goodness_of_fit
+from ._counts import CellCounts
 
 __all__ = ["kolvar", "wkolvar", "fit", "nll", "scipy_params", "FitResult", "BatchFitResult",
            "fit_many", "ZerosWarning", "CapWarning", "FineGridWarning", "HigherElsewhereWarning",
            "OffGridWarning", "OffCentreWarning",
            "default_tolerance", "ggd", "kl_divergence", "goodness_of_fit",
-           "GoodnessOfFitResult"]
+           "GoodnessOfFitResult", "CellCounts"]
 
 # Shown as kolvar.ZerosWarning and so on, where they are public.
-for _public in (FitResult, BatchFitResult, ZerosWarning, CapWarning, FineGridWarning,
+for _public in (FitResult, BatchFitResult, CellCounts, ZerosWarning, CapWarning, FineGridWarning,
                 HigherElsewhereWarning, OffGridWarning, OffCentreWarning, GoodnessOfFitResult):
     _public.__module__ = __name__
 del _public

@@ -489,20 +489,29 @@ def fit(x, weights=None, *, censored=None, resolution=None, alpha=0.05, loc=0.0,
     args, given, a, options = _fit_arguments("fit", x, weights, censored, resolution, alpha,
                                              loc, R, beta)
     try:
-        (refusal, R, beta, value, cov, ci, count, status, warning, location, loc_var, loc_ci, k,
-         location_warning, off_grid) = _core.fit_with(*args, a, *options)
+        answer = _core.fit_with(*args, a, *options)
     except MemoryError as e:
         raise MemoryError("kolvar.fit: not enough memory for the working arrays.") from e
+    return _result("fit", answer, a, given, _fitted(args), options)
+
+
+def _result(function, answer, alpha, given, observations, options=(0.0, None, None)):
+    """The FitResult of _core's answer to a fit at level alpha with the options (loc,
+    R, beta) as _core takes them (its refusal raised with the arguments given, its
+    warnings issued on the caller's caller), keeping the observations (x, weights,
+    marks, resolution) for cells and plot."""
+    (refusal, R, beta, value, cov, ci, count, status, warning, location, loc_var, loc_ci, k,
+     location_warning, off_grid) = answer
     if refusal is not None:
-        raise _refusal("fit", refusal, given)
+        raise _refusal(function, refusal, given)
     for w in (warning, location_warning, off_grid):  # the status's, the location's, the grid's
         if w is not None:
             mnemonic, text = w
-            warnings.warn(f"kolvar.fit: {text}{_REMEDIES.get(mnemonic, '')}.",
-                          _WARNINGS.get(mnemonic, UserWarning), stacklevel=2)
+            warnings.warn(f"kolvar.{function}: {text}{_REMEDIES.get(mnemonic, '')}.",
+                          _WARNINGS.get(mnemonic, UserWarning), stacklevel=3)
     return FitResult(R=R, beta=beta, scale=_scale(R, beta), ci=_frozen(ci), cov=_frozen(cov),
-                     nll=value, n=count, status=status, alpha=a, loc=location, loc_var=loc_var,
-                     loc_ci=loc_ci, k=k, _observations=_fitted(args), _options=options)
+                     nll=value, n=count, status=status, alpha=alpha, loc=location, loc_var=loc_var,
+                     loc_ci=loc_ci, k=k, _observations=observations, _options=options)
 
 
 def _is_zero(loc):

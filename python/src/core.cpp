@@ -27,6 +27,7 @@
 #include "estimator/drivers.hpp"
 #include "estimator/threads.hpp"
 #include "model/batch.hpp"
+#include "model/cell_counts.hpp"
 #include "model/checks.hpp"
 #include "model/distribution.hpp"
 #include "model/divergence.hpp"
@@ -378,6 +379,91 @@ py::tuple test_R(const Vector& x, const py::tuple& x_shape, const Optional& freq
 py::tuple criteria(double nll, int k, double count) {
     const kolvar_model::Criteria c = kolvar_model::criteria(nll, k, count);
     return py::make_tuple(c.loglik, c.aic, c.bic);
+}
+
+// fit_with's answer of the zero-centred fit with R and beta free of report r.
+py::tuple fit_report(const kolvar_model::FitReport& r) {
+    const kolvar_model::Estimate& e = r.estimate;
+    py::object warning = py::none();
+    if (r.warning != kolvar_model::Warning::none)
+        warning = py::make_tuple(kolvar_model::warning_rows[static_cast<int>(r.warning)].mnemonic,
+                                 kolvar_model::warning_text(r.warning, e));
+    return py::make_tuple(refusal(r.verdict), e.R, e.beta, e.nll, matrix(e.avar), matrix(e.ci),
+                          e.count, status_name(e.status), warning, 0.0, 0.0,
+                          py::make_tuple(0.0, 0.0), 2, py::none(), grid_warning(r.off_grid));
+}
+
+// ---- the stream of cell counts (model/cell_counts.hpp), for kolvar.CellCounts ----
+
+// The refusal of counts of resolution delta, or None.
+py::object counts_refusal(double delta) { return refusal(kolvar_model::check_counts(delta)); }
+
+// add: the refusal of the chunk, or None (nothing added).
+py::object counts_add(kolvar_model::CellCounts& c, const Vector& x, const py::tuple& x_shape,
+                      const Optional& freq, const py::tuple& freq_shape, const Optional& censored,
+                      const py::tuple& censored_shape) {
+    const Given given(x, x_shape, freq, freq_shape, censored, censored_shape, std::nullopt);
+    kolvar_model::Verdict v;
+    {
+        py::gil_scoped_release unlocked;
+        const kolvar_numerics::IeeeEnvironment ieee;
+        v = c.add(given.a);
+    }
+    return refusal(v);
+}
+
+// fit: as fit_with's answer, of the zero-centred fit with R and beta free.
+py::tuple counts_fit(const kolvar_model::CellCounts& c, double alpha) {
+    kolvar_model::FitReport r;
+    {
+        py::gil_scoped_release unlocked;
+        const kolvar_numerics::IeeeEnvironment ieee;
+        SignalCheck signals;
+        r = c.fit(alpha, signals.hook());
+    }
+    return fit_report(r);
+}
+
+// (values, censored marks, counts) of a list of cells.
+py::tuple cell_arrays(const std::vector<kolvar_model::CellCounts::Cell>& cells) {
+    const py::ssize_t n = static_cast<py::ssize_t>(cells.size());
+    py::array_t<double> value(n), count(n);
+    py::array_t<bool> censored(n);
+    for (py::ssize_t i = 0; i < n; ++i) {
+        const kolvar_model::CellCounts::Cell& c = cells[static_cast<std::size_t>(i)];
+        value.mutable_at(i) = c.value;
+        censored.mutable_at(i) = c.censored;
+        count.mutable_at(i) = c.count;
+    }
+    return py::make_tuple(value, censored, count);
+}
+
+// The state as a tuple of numbers and the cells' arrays, and back (for pickle).
+py::tuple counts_state(const kolvar_model::CellCounts& c) {
+    const kolvar_model::CellCounts::State s = c.state();
+    return py::make_tuple(s.delta, s.largest, s.most, s.count, s.total, s.n, s.weighted,
+                          cell_arrays(s.cells));
+}
+
+kolvar_model::CellCounts counts_from_state(const py::tuple& t) {
+    if (t.size() != 8) throw std::invalid_argument("kolvar._core: not a state of cell counts");
+    kolvar_model::CellCounts::State s;
+    s.delta = t[0].cast<double>();
+    s.largest = t[1].cast<double>();
+    s.most = t[2].cast<double>();
+    s.count = t[3].cast<double>();
+    s.total = t[4].cast<double>();
+    s.n = t[5].cast<std::uint64_t>();
+    s.weighted = t[6].cast<bool>();
+    const py::tuple cells = t[7].cast<py::tuple>();
+    const auto value = cells[0].cast<py::array_t<double, py::array::c_style>>();
+    const auto censored = cells[1].cast<py::array_t<bool, py::array::c_style>>();
+    const auto count = cells[2].cast<py::array_t<double, py::array::c_style>>();
+    if (censored.size() != value.size() || count.size() != value.size())
+        throw std::invalid_argument("kolvar._core: not a state of cell counts");
+    for (py::ssize_t i = 0; i < value.size(); ++i)
+        s.cells.push_back({value.at(i), censored.at(i), count.at(i)});
+    return kolvar_model::CellCounts(s);
 }
 
 // The refusal of the weights g of the plain weighted fit, or None.
@@ -819,6 +905,20 @@ PYBIND11_MODULE(_core, m) {
           py::arg("R"), py::arg("beta"), py::arg("R0"));
     m.def("criteria", &criteria, py::arg("nll"), py::arg("k"), py::arg("count"));
     m.def("weights_refusal", &weights_refusal, py::arg("g").noconvert());
+    m.def("counts_refusal", &counts_refusal, py::arg("resolution"));
+    py::class_<kolvar_model::CellCounts>(m, "CellCounts")
+        .def(py::init<double>(), py::arg("resolution"))
+        .def("add", &counts_add, py::arg("x").noconvert(), py::arg("x_shape"),
+             py::arg("freq").noconvert(), py::arg("freq_shape"), py::arg("censored").noconvert(),
+             py::arg("censored_shape"))
+        .def("merge",
+             [](kolvar_model::CellCounts& c, const kolvar_model::CellCounts& other) {
+                 return refusal(c.merge(other));
+             })
+        .def("fit", &counts_fit, py::arg("alpha"))
+        .def("cells", [](const kolvar_model::CellCounts& c) { return cell_arrays(c.cells()); })
+        .def_property_readonly("resolution", &kolvar_model::CellCounts::resolution)
+        .def(py::pickle(&counts_state, &counts_from_state));
     m.def("count_refusal", &count_refusal, py::arg("n"));
     m.def("fit_rows", &fit_rows, py::arg("x").noconvert(), py::arg("x_shape"),
           py::arg("freq").noconvert(), py::arg("freq_shape"), py::arg("censored").noconvert(),

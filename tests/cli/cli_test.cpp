@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/same_double.hpp"
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <cmath>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "estimator/drivers.hpp"
+#include "model/cell_counts.hpp"
 #include "model/likelihood.hpp"
 
 namespace {
@@ -645,6 +647,51 @@ TEST_F(Cli, LikelihoodFitGivesTheCoresNumbers) {
 
 // A fit that ends at the cap, or that exact zeros drive towards R = 0, is still a
 // result (status 0) with a warning on standard error, with --alpha or without.
+// With --resolution alone the samples stream into their cell counts: 10^7 integers
+// through a pipe give the core's fit of the same doubles (the counts' fit, ggd_fit's bit
+// for bit: cell_counts_test), and the most resident memory of the children this test
+// waited for (the fitter, and the shell and cat) stays far below the samples' 80 MB.
+// The file is written and the counts filled a block at a time, so that the test's own
+// memory, which a child's count inherits before its exec, stays small too.
+TEST_F(Cli, ResolutionStreamsManyIntegersInTheMemoryOfTheirCells) {
+    std::mt19937_64 rng(20270102);
+    std::normal_distribution<double> normal(0, 10);
+    kolvar_model::CellCounts counts(1);
+    {
+        std::ofstream out(dir / "integers.txt", std::ios::binary);
+        std::vector<double> block(100000);
+        for (int k = 0; k < 100; ++k) {
+            std::string text;
+            for (double& v : block) {
+                v = std::round(normal(rng));
+                text += std::to_string(static_cast<long>(v)) + "\n";
+            }
+            out << text;
+            const std::int64_t n = static_cast<std::int64_t>(block.size());
+            kolvar_model::Arguments a;
+            a.obs.x = block.data();
+            a.obs.n = block.size();
+            a.x_extents = {&n, 1};
+            ASSERT_EQ(counts.add(a).rule, kolvar_model::Rule::ok);
+        }
+    }
+    const kolvar_model::Estimate e = counts.fit(0.05).estimate;
+    const std::string cmd = "cd " + quote(dir.string()) + " && cat integers.txt | " +
+                            quote(KOLVAR_CLI) + " --resolution 1 > piped.txt 2> stderr.txt";
+    const int w = std::system(cmd.c_str());
+    const Fit got = parse_output({WIFEXITED(w), WIFEXITED(w) ? WEXITSTATUS(w) : -1,
+                                  slurp(dir / "piped.txt"), slurp(dir / "stderr.txt")});
+    EXPECT_TRUE(same_double(got.R, e.R)) << got_want(got.R, e.R);
+    EXPECT_TRUE(same_double(got.beta, e.beta)) << got_want(got.beta, e.beta);
+    // AddressSanitizer's shadow memory and quarantine make resident memory no measure
+    // of the fitter's own there: the bits are checked, the memory without it.
+#if !defined(__SANITIZE_ADDRESS__)
+    rusage children{};
+    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &children), 0);
+    EXPECT_LT(children.ru_maxrss, 24 * 1024) << "most resident KiB of a child";
+#endif
+}
+
 TEST_F(Cli, FitsWarnOfTheCapAndOfZeros) {
     std::vector<double> uniform(2001);
     for (int i = 0; i <= 2000; ++i) uniform[i] = -1 + i / 1000.0;
@@ -858,3 +905,23 @@ TEST_F(Cli, LocationFixedParametersAndComparison) {
     EXPECT_NE(bad_loc.err.find("the location must be a finite number, or fitted"), std::string::npos)
         << bad_loc.err;
 }
+
+namespace {
+
+// The samples streamed into their cells (--resolution alone) are checked against the
+// grid as those read whole are.
+TEST_F(Cli, StreamedCellsWarnOffTheGrid) {
+    write(dir / "odd.txt", "1\n3\n-5\n7\n9\n");
+    for (const char* alpha : {"", "--alpha=0.05"}) {  // streamed, then read whole
+        std::vector<std::string> args = {"--resolution", "2", "odd.txt"};
+        if (*alpha) args.insert(args.begin(), alpha);
+        const Result r = run(args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.err.find("5 observations are not whole multiples of the resolution 2 "
+                             "(the first: 1)"),
+                  std::string::npos)
+            << r.err;
+    }
+}
+
+}  // namespace

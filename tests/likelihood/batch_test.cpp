@@ -14,25 +14,14 @@
 #include <vector>
 
 #include "model/batch.hpp"
+#include "tests/support/same_estimate.hpp"
 
 namespace km = kolvar_model;
 
 namespace {
 
-bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-bool same_estimate(const km::Estimate& a, const km::Estimate& b) {
-    const double* pa = &a.R;
-    const double* pb = &b.R;
-    // R, beta, nll, avar, ci, count, zeros, censored, cells: 15 doubles in a row
-    constexpr int doubles = 15;
-    static_assert(offsetof(km::Estimate, cells) == (doubles - 1) * sizeof(double),
-                  "the doubles of an estimate in a row");
-    for (int k = 0; k < doubles; ++k)
-        if (!same_bits(pa[k], pb[k])) return false;
-    return a.status == b.status && same_bits(a.data_step, b.data_step) &&
-           same_bits(a.higher_R, b.higher_R);
-}
+using kolvar_test::same_bits;
+using kolvar_test::same_estimate;
 
 // Data sets of every kind, each owning its arrays.
 struct Set {
