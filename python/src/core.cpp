@@ -226,6 +226,13 @@ py::tuple likelihood(const Vector& x, const py::tuple& x_shape, const Optional& 
     return py::make_tuple(refusal(r.verdict), r.likelihood.nll, matrix(r.likelihood.avar));
 }
 
+// The warning w of a fit's status (mnemonic, text), None for none.
+py::object status_warning(kolvar_model::Warning w, const kolvar_model::Estimate& e) {
+    if (w == kolvar_model::Warning::none) return py::none();
+    return py::make_tuple(kolvar_model::warning_rows[static_cast<int>(w)].mnemonic,
+                          kolvar_model::warning_text(w, e));
+}
+
 // The grid check's warning (mnemonic, text), None where every value is on the grid.
 py::object grid_warning(const kolvar_model::OffGrid& off) {
     if (!(off.count > 0)) return py::none();
@@ -252,10 +259,7 @@ py::tuple fit(const Vector& x, const py::tuple& x_shape, const Optional& freq,
                                       kolvar_estimator::thread_count());
     }
     const kolvar_model::Estimate& e = r.estimate;
-    py::object warning = py::none();
-    if (r.warning != kolvar_model::Warning::none)
-        warning = py::make_tuple(kolvar_model::warning_rows[static_cast<int>(r.warning)].mnemonic,
-                                 kolvar_model::warning_text(r.warning, e));
+    const py::object warning = status_warning(r.warning, e);
     return py::make_tuple(refusal(r.verdict), e.R, e.beta, e.nll, matrix(e.avar), matrix(e.ci),
                           e.count, status_name(e.status), warning, grid_warning(r.off_grid));
 }
@@ -384,10 +388,7 @@ py::tuple criteria(double nll, int k, double count) {
 // fit_with's answer of the zero-centred fit with R and beta free of report r.
 py::tuple fit_report(const kolvar_model::FitReport& r) {
     const kolvar_model::Estimate& e = r.estimate;
-    py::object warning = py::none();
-    if (r.warning != kolvar_model::Warning::none)
-        warning = py::make_tuple(kolvar_model::warning_rows[static_cast<int>(r.warning)].mnemonic,
-                                 kolvar_model::warning_text(r.warning, e));
+    const py::object warning = status_warning(r.warning, e);
     return py::make_tuple(refusal(r.verdict), e.R, e.beta, e.nll, matrix(e.avar), matrix(e.ci),
                           e.count, status_name(e.status), warning, 0.0, 0.0,
                           py::make_tuple(0.0, 0.0), 2, py::none(), grid_warning(r.off_grid));
