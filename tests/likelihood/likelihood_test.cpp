@@ -4,6 +4,7 @@
 #include <chrono>
 #include <map>
 #include <cmath>
+#include <ctime>
 #include <random>
 #include <vector>
 
@@ -343,11 +344,15 @@ TEST(Fit, Status) {
     }
 }
 
+// The processor time of this process, in seconds: the calls below run on its thread,
+// so other processes on the machine do not lengthen it.
+double cpu_seconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+
 // Every call returns, soon, whatever its parameters; none throws.
 TEST(Likelihood, EveryCallReturns) {
     const std::vector<double> x = {0, 0.5, -1.25, 3, 1e6, -2e-6};
     const std::vector<double> marks = {0, 0, 1, 0, 1, 1};
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = cpu_seconds();
     for (const double f : {1.0, 1e-300, 1e300}) {
         const std::vector<double> freq(x.size(), f);
         for (const double delta : {0.0, 1e-300, 1e-6, 1.0, 1e300}) {
@@ -359,7 +364,7 @@ TEST(Likelihood, EveryCallReturns) {
             obs.delta = delta;
             for (const double R : {1e-300, 1e-20, 1e-3, 0.05, 1.0, 20.0, 1e3, 1e20, 1e300}) {
                 for (const double beta : {1e-300, 1e-10, 1.0, 1e10, 1e300}) {
-                    const auto t = std::chrono::steady_clock::now();
+                    const double t = cpu_seconds();
                     const km::Likelihood l = km::ggd_likelihood(obs, R, beta);
                     // probabilities are at most 1 (for R far below 1e-3 the
                     // normalization a ln beta - ln Gamma(a) of the density loses
@@ -369,15 +374,15 @@ TEST(Likelihood, EveryCallReturns) {
                             << R << " " << beta << " " << delta;
                     }
                     EXPECT_LT(
-                        std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count(),
+                        cpu_seconds() - t,
                         0.5)
                         << R << " " << beta << " " << delta;
                 }
             }
-            const auto t = std::chrono::steady_clock::now();
+            const double t = cpu_seconds();
             const km::Estimate e = km::ggd_fit(obs, 1e-320);
             (void)e;
-            EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count(),
+            EXPECT_LT(cpu_seconds() - t,
                       1.0)
                 << delta;
             obs.censored = nullptr;
@@ -385,7 +390,7 @@ TEST(Likelihood, EveryCallReturns) {
             (void)g;
         }
     }
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 10.0);
+    EXPECT_LT(cpu_seconds() - t0, 10.0);
     // Invalid parameters and alphas: NaN.
     km::Observations obs;
     obs.x = x.data();
