@@ -549,9 +549,7 @@ const char* draws(int nlhs, mxArray* plhs[], const mxArray* prhs[]) {
     const kolvar_model::DrawStatus status =
         kolvar_model::ggd_draw(R, beta, mxGetPr(plhs[OUT_X]), count, {fill_from_host, randn},
                                {fill_from_host, rand}, memory,
-                               count < kolvar_model::draw_threaded_from
-                                   ? 1
-                                   : kolvar_estimator::thread_count());
+                               kolvar_estimator::thread_count());
     if (status == kolvar_model::DrawStatus::refused) return generator_message;
     for (void* p : {static_cast<void*>(memory.normal), static_cast<void*>(memory.uniform),
                     static_cast<void*>(memory.target), static_cast<void*>(memory.sign)})

@@ -723,4 +723,15 @@ Derivatives log_likelihood(const DataSet& data, double R, double w, bool derivat
     return out;
 }
 
+void count_kinds(const DataSet& data, Estimate& e) {
+    const auto total = [&](const std::vector<Distinct>& list) {
+        double c = 0;
+        for (const Distinct& d : list) c += d.count;
+        return std::ldexp(c, data.count_exponent);
+    };
+    e.zeros = std::ldexp(data.zeros, data.count_exponent);
+    e.censored = total(data.tails);
+    e.cells = total(data.cells);
+}
+
 }  // namespace kolvar_model

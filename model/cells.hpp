@@ -63,6 +63,10 @@ struct DataSet {
                                   // 2^-600, where one term's Hessian may exceed the doubles
 };
 
+// The counts of the kinds of data back from their units into e: its exact zeros, its
+// censored observations and its cells.
+void count_kinds(const DataSet& data, Estimate& e);
+
 // The data set of obs; observations of frequency 0 are left out, whatever their value,
 // and every other frequency is taken as given (a negative one subtracts its term).
 // Values are scaled by the power of two near the largest magnitude (by 1 unless

@@ -58,14 +58,15 @@ struct Trial {
     double magnitude(double n) const { return std::exp((offset + 3 * std::log(1 + c * n)) / R); }
 };
 
-// Calls f(law, e) for e in [lo, hi) with the Trial of element e.
-template <class F>
-void for_laws(Column R, Column beta, std::size_t lo, std::size_t hi, F f) {
+// Calls run(law_of) with law_of(e) the Trial of element e: one Trial for all where R and
+// beta are scalars, else one made for each element.
+template <class Run>
+void with_laws(Column R, Column beta, Run run) {
     if (R.size == 1 && beta.size == 1) {
         const Trial common(R[0], beta[0]);
-        for (std::size_t e = lo; e < hi; ++e) f(common, e);
+        run([&common](std::size_t) -> const Trial& { return common; });
     } else {
-        for (std::size_t e = lo; e < hi; ++e) f(Trial(R[e], beta[e]), e);
+        run([&R, &beta](std::size_t e) { return Trial(R[e], beta[e]); });
     }
 }
 
@@ -95,13 +96,7 @@ std::size_t trials(const double* n, const double* u, Column R, Column beta, int 
             }
         }
     };
-    if (k == 0) return 0;
-    if (R.size == 1 && beta.size == 1) {
-        const Trial common(R[0], beta[0]);
-        run([&common](std::size_t) -> const Trial& { return common; });
-    } else {
-        run([&R, &beta](std::size_t e) { return Trial(R[e], beta[e]); });
-    }
+    if (k > 0) with_laws(R, beta, run);
     return left;
 }
 
@@ -132,16 +127,16 @@ DrawStatus block(Column R, Column beta, double* x, double* sign, std::size_t b,
 // The draws x[0, b) of the decided elements: their magnitudes times their signs (and
 // extra uniforms), the product that the trial and then the extra uniform formed, on up
 // to `threads` threads, each element its own.  Called between the generators' calls,
-// so that no host's long jump can pass the threads' objects.
-constexpr std::size_t part_min = draw_threaded_from / 2;
+// so that no host's long jump can pass the threads' objects.  A part has at least
+// part_min elements (some 0.2 ms of work, against the start of a thread).
+constexpr std::size_t part_min = 16384;
 
 void magnitudes(Column R, Column beta, double* x, const double* sign, std::size_t b,
                 unsigned threads) {
     const auto run = [&](std::size_t lo, std::size_t hi) {
-        for_laws(R, beta, lo, hi,
-                 [x, sign](const Trial& law, std::size_t e) {
-                     x[e] = sign[e] * law.magnitude(x[e]);
-                 });
+        with_laws(R, beta, [&](auto law_of) {
+            for (std::size_t e = lo; e < hi; ++e) x[e] = sign[e] * law_of(e).magnitude(x[e]);
+        });
     };
     const std::size_t parts = std::min<std::size_t>(threads, (b + part_min - 1) / part_min);
     if (parts <= 1) return run(0, b);

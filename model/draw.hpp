@@ -67,10 +67,6 @@ enum class DrawStatus {
     refused,    // a generator's fill returned false: x is incomplete
 };
 
-// Draws of fewer elements run on the caller's thread alone, whatever `threads` says
-// (so that a caller need not find the thread count, which costs microseconds).
-constexpr std::size_t draw_threaded_from = 32768;
-
 // count draws into x for R and beta (valid, Columns of 1 or count values).  The
 // transforms of the accepted trials run on up to `threads` threads, between the
 // generators' calls; the draws are the same for every count.

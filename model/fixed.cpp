@@ -144,14 +144,7 @@ Estimate ggd_fit_fixed(const Observations& obs, double alpha, Fixed fixed,
     const DataSet data = data_set(obs);
     e.count = data.count;
     if (!data.informative) return e;
-    const auto total = [&](const std::vector<Distinct>& list) {
-        double c = 0;
-        for (const Distinct& d : list) c += d.count;
-        return std::ldexp(c, data.count_exponent);
-    };
-    e.zeros = std::ldexp(data.zeros, data.count_exponent);
-    e.censored = total(data.tails);
-    e.cells = total(data.cells);
+    count_kinds(data, e);
     const bool exact = data.cells.empty() && data.tails.empty();
 
     if (R_fixed && beta_fixed) {

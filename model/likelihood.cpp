@@ -723,15 +723,7 @@ Estimate fit_data(DataSet data, const Observations& obs, double alpha,
     const kolvar_estimator::PassCheck passes = check.check ? check : kolvar_estimator::unchecked;
     e.count = data.count;
     if (!data.informative) return e;
-    // The kinds' counts back from their units.
-    const auto total = [&](const std::vector<Distinct>& list) {
-        double c = 0;
-        for (const Distinct& d : list) c += d.count;
-        return std::ldexp(c, data.count_exponent);
-    };
-    e.zeros = std::ldexp(data.zeros, data.count_exponent);
-    e.censored = total(data.tails);
-    e.cells = total(data.cells);
+    count_kinds(data, e);
     const int k = data.scale_exponent;
 
     double R, w;  // w = ln beta in the data set's units

@@ -604,11 +604,6 @@ bool fill_from_python(void* context, double* out, std::size_t n) {
     return true;
 }
 
-// The thread count of a draw of n elements (KOLVAR_THREADS, else every core).
-unsigned draw_threads(std::size_t n) {
-    return n < kolvar_model::draw_threaded_from ? 1 : kolvar_estimator::thread_count();
-}
-
 // The element count of a draw for R and beta, each of 1 or count elements.
 std::size_t draw_count(const Vector& R, const Vector& beta, py::ssize_t count) {
     if (count < 0) throw std::length_error("kolvar._core: negative count");
@@ -642,7 +637,7 @@ py::tuple draw(const Vector& R, const Vector& beta, py::ssize_t count, py::objec
         const kolvar_numerics::IeeeEnvironment ieee;
         py::gil_scoped_release unlocked;
         status = kolvar_model::ggd_draw(column(R), column(beta), v, n, {fill_from_python, &normals},
-                                        {fill_from_python, &uniforms}, memory, draw_threads(n));
+                                        {fill_from_python, &uniforms}, memory, kolvar_estimator::thread_count());
     }
     return py::make_tuple(x, status == kolvar_model::DrawStatus::drawn);
 }
@@ -710,7 +705,7 @@ py::tuple draw_bits(const Vector& R, const Vector& beta, py::ssize_t count,
         status = kolvar_model::ggd_draw(column(R), column(beta), v, n, {fill_normal, &g},
                                         {fill_uniform, &g},
                                         {normal.data(), uniform.data(), target.data(), sign.data()},
-                                        draw_threads(n));
+                                        kolvar_estimator::thread_count());
     }
     return py::make_tuple(x, status == kolvar_model::DrawStatus::drawn);
 }
