@@ -30,7 +30,10 @@
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <numeric>
+#include <type_traits>
 
+#include "estimator/threads.hpp"
 #include "model/tally.hpp"
 #include "numerics/gamma_tails.hpp"
 
@@ -401,9 +404,52 @@ int exponent_near(double largest) {
     return largest > 0 && largest < HUGE_VAL ? std::ilogb(largest) : 0;
 }
 
+// Frequency f in units of 2^e; one below the smallest double kept as the smallest.
+double count_of(double f, int e) {
+    const double c = std::ldexp(f, -e);
+    return c != 0 ? c : std::copysign(std::numeric_limits<double>::denorm_min(), f);
+}
+
+// The data set of exact values of frequency 1 read from the caller's array: its
+// largest magnitude (NaN left out, as std::max leaves it) and the count of its zeros,
+// in parts on up to `threads` threads; whole numbers and a maximum, the same in any
+// order, and the same as data_set's loop over every value gives.
+DataSet borrowed_set(const Observations& obs, bool scale, unsigned threads) {
+    constexpr std::size_t part_size = 1 << 18;  // samples, against a thread's start
+    const std::size_t n = obs.n;
+    const std::size_t parts =
+        std::clamp<std::size_t>((n + part_size - 1) / part_size, 1, threads);
+    std::vector<double> largest(parts, 0);
+    std::vector<std::size_t> zeros(parts, 0);
+    kolvar_estimator::for_each_task(parts, threads, [&](std::size_t p) {
+        double most = 0;
+        std::size_t z = 0;
+        for (std::size_t i = n * p / parts; i < n * (p + 1) / parts; ++i) {
+            const double v = std::fabs(obs.x[i]);
+            most = std::max(most, v);
+            z += v == 0;
+        }
+        largest[p] = most;
+        zeros[p] = z;
+    });
+    DataSet data;
+    if (scale)
+        data.scale_exponent = exponent_near(*std::max_element(largest.begin(), largest.end()));
+    data.borrowed = obs.x;
+    data.borrowed_n = n;
+    const std::size_t z = std::accumulate(zeros.begin(), zeros.end(), std::size_t{0});
+    data.count = data.exact_count = static_cast<double>(n);
+    data.zeros = static_cast<double>(z);
+    data.informative = z < n;
+    return data;
+}
+
 }  // namespace
 
-DataSet data_set(const Observations& obs, bool scale, bool count, bool borrow) {
+DataSet data_set(const Observations& obs, bool scale, bool count, bool borrow,
+                 unsigned threads) {
+    if (borrow && !(obs.delta > 0) && !obs.censored && !obs.freq)
+        return borrowed_set(obs, scale, threads);
     DataSet data;
     const double delta = obs.delta;
     double largest = delta > 0 ? delta : 0, most = 0, total = 0;
@@ -415,7 +461,7 @@ DataSet data_set(const Observations& obs, bool scale, bool count, bool borrow) {
             largest = std::max(largest, v);
             most = std::max(most, std::fabs(f));
             total += std::fabs(f);
-            if (std::isnan(v) || f != std::nearbyint(f)) whole = false;
+            if (std::isnan(v) || (obs.freq && f != std::nearbyint(f))) whole = false;
         }
     }
     if (!(total <= exact_total)) whole = false;
@@ -437,19 +483,14 @@ DataSet data_set(const Observations& obs, bool scale, bool count, bool borrow) {
         const double log_m = std::fabs(m) >= DBL_MIN ? 0 : std::log(std::fabs(v)) - log_unit;
         return Distinct{m, log_m, count};
     };
+    const double unit_count = count_of(1, data.count_exponent);
     const bool any_censored = obs.censored != nullptr;
     // Whole-number frequencies: cells and tails counted by value, the distinct ones
     // sorted afterwards; otherwise (or where that count gives up) every entry kept and
     // sorted.
     Tally cell_tally, tail_tally;
     const bool tallied = whole && (cells || any_censored);
-    // exact values alone, each of frequency 1: read from obs.x as they are needed
-    const bool borrowed = borrow && !cells && !any_censored && !obs.freq;
-    if (borrowed) {
-        data.borrowed = obs.x;
-        data.borrowed_n = obs.n;
-    }
-    if (!tallied && !borrowed) {
+    if (!tallied) {
         (cells ? data.cells : data.exact).reserve(obs.n);
         if (any_censored) data.tails.reserve(obs.n);
     }
@@ -457,8 +498,7 @@ DataSet data_set(const Observations& obs, bool scale, bool count, bool borrow) {
         const double f = obs.freq ? obs.freq[i] : 1;
         data.count += f;
         if (f == 0) continue;  // left out, whatever its value
-        double c = std::ldexp(f, -data.count_exponent);
-        if (c == 0) c = std::copysign(std::numeric_limits<double>::denorm_min(), f);
+        const double c = obs.freq ? count_of(f, data.count_exponent) : unit_count;
         const double v = std::fabs(obs.x[i]);
         if (obs.censored && obs.censored[i] != 0) {
             const Distinct t = entry(cells ? v - delta / 2 : v, c);
@@ -484,7 +524,7 @@ DataSet data_set(const Observations& obs, bool scale, bool count, bool borrow) {
             if (v == 0) {
                 data.zeros += c;
             } else {
-                if (!borrowed) data.exact.push_back(entry(v, c));
+                data.exact.push_back(entry(v, c));
                 data.informative = true;
             }
         }
@@ -552,19 +592,68 @@ struct Sums {
     Sum sum;
 };
 
-void add_exact(const Distinct& e, const Evaluation& p, Sums& s) {
-    const double lambda = p.R * e.log_m + p.w;
-    const double z = std::exp(lambda);
-    s.dens.add(e.count, z, lambda, p.log_R, p.stirling);
-    if (p.derivatives && z != 0) {
-        const double mu = p.R * e.log_m;
-        const double cz =
-            z < HUGE_VAL || !(e.count > 0) ? e.count * z : std::exp(lambda + std::log(e.count));
-        s.exact_z[0] += cz;
-        s.exact_z[1] += cz * mu;
-        s.exact_z[2] += cz * mu * mu;
+// The sums over the exact values: an exact value of frequency count with mu = R ln m
+// and z = exp(mu + w) (exact_pass).
+struct ExactSums {
+    const Evaluation* p;
+    Densities dens;
+    double z[3];  // Sums::exact_z
+    void add(double count, double mu, double z_) {
+        const double lambda = mu + p->w;
+        dens.add(count, z_, lambda, p->log_R, p->stirling);
+        if (p->derivatives && z_ != 0) {
+            const double cz = z_ < HUGE_VAL || !(count > 0) ? count * z_
+                                                            : std::exp(lambda + std::log(count));
+            z[0] += cz;
+            z[1] += cz * mu;
+            z[2] += cz * mu * mu;
+        }
     }
-}
+    // add(1, mu[i], z[i]) for each x[i] off 0: where every z is at most 2^900 and the
+    // normalization is not Stirling's, in a loop without calls, whose sums stay in
+    // registers (the caller's adding sets the pace of a threaded pass).
+    void add_block(const double* x, const double* mu, const double* zs, std::size_t n) {
+        bool plain = !p->stirling;
+        for (std::size_t i = 0; i < n && plain; ++i) plain = !(x[i] != 0) || zs[i] <= 0x1p900;
+        if (!plain) {
+            for (std::size_t i = 0; i < n; ++i)
+                if (x[i] != 0) add(1, mu[i], zs[i]);
+            return;
+        }
+        const double w = p->w;
+        double c = dens.n, Sz = dens.Sz, Szl = dens.Szl, Szll = dens.Szll;
+        double z0 = z[0], z1 = z[1], z2 = z[2];
+        const auto each = [&](auto derivatives) {
+            for (std::size_t i = 0; i < n; ++i) {
+                if (x[i] == 0) continue;
+                c += 1;
+                const double y = zs[i];
+                if (y == 0) continue;
+                const double lambda = mu[i] + w;
+                Sz += y;
+                Szl += y * lambda;
+                Szll += y * lambda * lambda;
+                if (derivatives) {
+                    z0 += y;
+                    z1 += y * mu[i];
+                    z2 += y * mu[i] * mu[i];
+                }
+            }
+        };
+        if (p->derivatives) {
+            each(std::true_type{});
+        } else {
+            each(std::false_type{});
+        }
+        dens.n = c;
+        dens.Sz = Sz;
+        dens.Szl = Szl;
+        dens.Szll = Szll;
+        z[0] = z0;
+        z[1] = z1;
+        z[2] = z2;
+    }
+};
 
 // The ways of forming the probability of a cell (see the head), chosen once per cell.
 enum class CellWay {
@@ -674,7 +763,15 @@ Derivatives log_likelihood(const DataSet& data, double R, double w, bool derivat
 
     Sums s;
     s.dens.n = data.zeros;
-    for_each_exact(data, [&](const Distinct& e) { add_exact(e, p, s); });
+    const ExactSums exact = exact_pass(
+        data,
+        [R, w](const Distinct& e, double& mu, double& z) {
+            mu = R * e.log_m;
+            z = std::exp(mu + w);
+        },
+        ExactSums{&p, s.dens, {0, 0, 0}});
+    s.dens = exact.dens;
+    for (int i = 0; i < 3; ++i) s.exact_z[i] = exact.z[i];
     for (const Distinct& c : data.cells) add_cell(c, data, p, s);
     for (const Distinct& t : data.tails) add_tail(t, p, s);
 

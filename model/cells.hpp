@@ -24,6 +24,7 @@
 #include <limits>
 #include <vector>
 
+#include "estimator/ordered_pass.hpp"
 #include "model/likelihood.hpp"
 #include "numerics/constants.hpp"
 
@@ -48,9 +49,10 @@ struct DataSet {
     std::vector<Distinct> exact;  // m > 0, in the order given
     // or, where borrowed is set, the exact values are those of the caller's array
     // borrowed[0, borrowed_n) off 0, each of count 1, formed as they pass
-    // (for_each_exact): no copy of the samples
+    // (exact_pass): no copy of the samples
     const double* borrowed = nullptr;
     std::size_t borrowed_n = 0;
+    unsigned threads = 1;         // the passes over borrowed values may take this many
     double zeros = 0;             // summed frequency of exact zeros
     std::vector<Distinct> cells;
     std::vector<Distinct> tails;  // m is the inner edge e, signed (negative: beyond 0)
@@ -78,31 +80,65 @@ void count_kinds(const DataSet& data, Estimate& e);
 // (count set): their sums are exact, so those of a sort of every entry (count unset).
 // Throws std::bad_alloc.
 // With borrow set, exact values without frequencies or censoring are read from obs.x
-// as each pass needs them instead of copied (obs.x must outlive the data set).
+// as each pass needs them instead of copied (obs.x must outlive the data set), and
+// counted on up to `threads` threads.
 DataSet data_set(const Observations& obs, bool scale = true, bool count = true,
-                 bool borrow = false);
+                 bool borrow = false, unsigned threads = 1);
 
 // The entry of exact value v (a magnitude off 0, frequency 1) as data_set forms it:
 // m = v 2^-k, and ln m from m itself, or from v where m is below the normal range.
-inline Distinct exact_entry(const DataSet& data, double v) {
-    const int k = data.scale_exponent;
+inline Distinct exact_entry(int k, double v) {
     const double m = std::ldexp(v, -k);
     const double log_m =
         std::fabs(m) >= DBL_MIN ? std::log(std::fabs(m)) : std::log(v) - k * kolvar_numerics::ln2;
     return {m, log_m, 1};
 }
 
-// f(e) for each exact value off 0, in the order given.
-template <class F>
-void for_each_exact(const DataSet& data, F f) {
+// One pass over the exact values off 0, in the order given: term(e, t, u) forms the
+// two terms t, u of entry e, and sums.add(e.count, t, u) adds them; the sums are
+// returned.  Over borrowed values, on up to data.threads threads, the terms of a block
+// are formed on any of them (term copied to each) and added on the caller's in index
+// order (estimator/ordered_pass.hpp) by sums.add_block(x, t, u, n), which must add
+// those of each x[i] off 0 as add(1, t[i], u[i]) would: every sum is then the serial
+// loop's bit for bit.
+template <class Term, class Sums>
+Sums exact_pass(const DataSet& data, const Term& term, Sums sums) {
+#if KOLVAR_HAS_THREADS
+    const std::size_t n = data.borrowed_n;
+    if (data.borrowed && data.threads > 1 && n >= 2 * kolvar_estimator::pass_block) {
+        const double* const x = data.borrowed;
+        const int k = data.scale_exponent;
+        kolvar_estimator::OrderedPass(data.threads, n)
+            .run(
+                n,
+                [x, k, &term](std::size_t b, std::size_t e, double* t, double* u) {
+                    // on this thread's stack, not on a line the caller writes as it adds
+                    const Term f = term;
+                    for (std::size_t i = b; i < e; ++i) {
+                        const double v = std::fabs(x[i]);
+                        if (v != 0) f(exact_entry(k, v), t[i - b], u[i - b]);
+                    }
+                },
+                [x, &sums](std::size_t b, std::size_t e, const double* t, const double* u) {
+                    sums.add_block(x + b, t, u, e - b);
+                });
+        return sums;
+    }
+#endif
+    const auto one = [&](const Distinct& e) {
+        double t = 0, u = 0;
+        term(e, t, u);
+        sums.add(e.count, t, u);
+    };
     if (!data.borrowed) {
-        for (const Distinct& e : data.exact) f(e);
-        return;
+        for (const Distinct& e : data.exact) one(e);
+        return sums;
     }
     for (std::size_t i = 0; i < data.borrowed_n; ++i) {
         const double v = std::fabs(data.borrowed[i]);
-        if (v != 0) f(exact_entry(data, v));
+        if (v != 0) one(exact_entry(data.scale_exponent, v));
     }
+    return sums;
 }
 
 // nll = -sum count * ln(probability or density), with gradient g and Hessian H in

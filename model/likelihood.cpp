@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -40,6 +41,7 @@
 #include "model/cells.hpp"
 #include "model/distribution.hpp"
 #include "estimator/drivers.hpp"
+#include "estimator/threads.hpp"
 #include "numerics/gamma_tails.hpp"
 #include "numerics/special.hpp"
 
@@ -496,97 +498,162 @@ double data_step(const DataSet& data) {
 
 // ln beta' of exact values at R where beta is largest: sum count / (R sum count m'^R).
 double rate_at(const DataSet& data, double R) {
-    double S = 0;
-    for_each_exact(data, [&](const Distinct& e) { S += e.count * std::exp(R * e.log_m); });
+    struct Sum {
+        double S;
+        void add(double count, double t, double) { S += count * t; }
+        void add_block(const double* x, const double* t, const double*, std::size_t n) {
+            double s = S;
+            for (std::size_t i = 0; i < n; ++i)
+                if (x[i] != 0) s += t[i];
+            S = s;
+        }
+    };
+    const double S =
+        exact_pass(
+            data, [R](const Distinct& e, double& t, double&) { t = std::exp(R * e.log_m); },
+            Sum{0})
+            .S;
     return std::log(data.exact_count) - std::log(R) - std::log(S);
 }
 
-// A lower bound of the nll that the check of the plain fit's root computes at R,
-// log_likelihood(data, R, rate_at(data, R)), for exact values of frequency 1 borrowed
-// from the caller (data.borrowed), from a histogram of their magnitudes: where it lies
-// at or above the threshold of a higher likelihood, that nll does too and its passes
-// are saved; elsewhere the nll is computed as before, so the decisions are the same.
+// A lower bound of the profile nll at R of exact values of frequency 1 borrowed from
+// the caller (data.borrowed), from a histogram of their magnitudes: where it lies at
+// or above the threshold of a higher likelihood, there is none at R, and the two passes
+// of its nll are saved; elsewhere the nll is computed.
 //   The profile nll_p(R) = -n (ln R + a w - ln 2 - ln Gamma(a)) + n a at
 // w = ln(n / (R S)), S = sum exp(R ln m_i) over the values off 0 (n counting the zeros
 // too), grows with S, and nll at any w is at least the profile.  Each m_i lies in its
 // bin [lo, hi) of the top bin_bits bits of its mantissa, so S >= sum count exp(R ln lo),
-// taken 2^-26 lower for the rounding of that sum and of its terms (below 1e-9).  The
-// computed nll differs from its exact value by at most the rounding of its terms
-// (16 u T, T the sum of their magnitudes, ln Gamma(a) the same double in both) and of
-// sum z: one rounding of the running sum per value (count u Sz, Sz = n a at the
-// maximum in w) and of each term (u (R max |ln m| + |w| + 2) Sz), both taken twice.
-// The bound is short of the profile by about n 2^-bin_bits from the bins, and by the
-// rounding of sum z, which at R = 2^-32 (a = 2^32) exceeds the profile's differences.
+// taken lower by twice the rounding of that sum and of its terms; the bound's own
+// rounding is at most 16 u T, T the sum of the magnitudes of its terms, ln Gamma(a)
+// within that, taken twice.  The bound is short of the profile by about
+// n 2^-bin_bits from the bins.
+//   It bounds the profile itself, not the nll a pass would compute: at R = 2^-32
+// (a = 2^32) the rounding of the running sum of z (up to n u sum z = n^2 u a) may exceed
+// every difference of the profile, so a computed nll there below the threshold would be
+// rounding, not a higher likelihood.
 class ProfileFloor {
 public:
-    explicit ProfileFloor(const DataSet& data) : n_(data.exact_count) {
-        constexpr int shift = 52 - bin_bits;
-        std::vector<std::unique_ptr<std::uint32_t[]>> blocks(2048);  // by binary exponent
-        std::size_t used = 0;
-        for (std::size_t i = 0; i < data.borrowed_n; ++i) {
-            std::uint64_t b;
-            std::memcpy(&b, &data.borrowed[i], sizeof b);
-            b &= ~(std::uint64_t{1} << 63);
-            if (b == 0) continue;  // zeros add to n alone
-            const std::size_t e = b >> 52;
-            if (e == 2047) return;  // not finite: no bound
-            if (!blocks[e]) {
-                // 4 MiB, or a byte a sample (4 for the list of bins) where that is more:
-                // data spread over more binary exponents are checked at every point
-                if (++used > std::max<std::size_t>(64, data.borrowed_n / (4 * bins))) return;
-                blocks[e].reset(new std::uint32_t[bins]());
+    // The histogram, formed in parts of the samples on up to `threads` threads: the
+    // counts are whole numbers, the same in any order.
+    ProfileFloor(const DataSet& data, unsigned threads) : n_(data.exact_count) {
+        const double* const x = data.borrowed;
+        const std::size_t n = data.borrowed_n;
+        const std::size_t parts =
+            std::clamp<std::size_t>((n + part_size - 1) / part_size, 1, threads);
+        const auto part = [n, parts](std::size_t p) {
+            return std::pair<std::size_t, std::size_t>{n * p / parts, n * (p + 1) / parts};
+        };
+        // the binary exponents of the magnitudes off 0
+        std::vector<std::vector<unsigned char>> seen(parts);
+        kolvar_estimator::for_each_task(parts, threads, [&](std::size_t p) {
+            std::vector<unsigned char> e(exponents, 0);
+            const auto [b, end] = part(p);
+            for (std::size_t i = b; i < end; ++i) {
+                const std::uint64_t m = magnitude(x[i]);
+                if (m != 0) e[m >> 52] = 1;  // zeros add to n alone
             }
-            ++blocks[e][(b >> shift) & (bins - 1)];
-            ++values_;
+            seen[p] = std::move(e);
+        });
+        std::vector<std::size_t> rank(exponents, exponents);  // exponents: not seen
+        std::vector<std::uint64_t> used;                       // the exponents seen, rising
+        for (std::size_t e = 0; e < exponents; ++e) {
+            for (const auto& s : seen) {
+                if (s[e]) {
+                    rank[e] = used.size();
+                    used.push_back(e);
+                    break;
+                }
+            }
         }
+        // 4 MiB, or a byte a sample (4 for the list of bins) where that is more: data
+        // spread over more binary exponents are checked at every point
+        const std::size_t budget = std::max<std::size_t>(64, n / (4 * bins));
+        if (rank[exponents - 1] != exponents || used.size() > budget) return;
+        // each counting part its own table, within the budget of the whole
+        const std::size_t tables =
+            std::clamp<std::size_t>(budget / std::max<std::size_t>(1, used.size()), 1, parts);
+        const std::size_t width = used.size() * bins;
+        std::vector<std::unique_ptr<std::uint32_t[]>> count(tables);
+        const auto counted = [n, tables](std::size_t p) {
+            return std::pair<std::size_t, std::size_t>{n * p / tables, n * (p + 1) / tables};
+        };
+        kolvar_estimator::for_each_task(tables, threads, [&](std::size_t p) {
+            std::unique_ptr<std::uint32_t[]> c(new std::uint32_t[width]());
+            const auto [b, end] = counted(p);
+            for (std::size_t i = b; i < end; ++i) {
+                const std::uint64_t m = magnitude(x[i]);
+                if (m != 0) ++c[rank[m >> 52] * bins + ((m >> shift) & (bins - 1))];
+            }
+            count[p] = std::move(c);
+        });
         const double log_unit = data.scale_exponent * ln2;
-        for (std::uint64_t e = 0; e < blocks.size(); ++e) {
-            if (!blocks[e]) continue;
+        for (std::size_t r = 0; r < used.size(); ++r) {
             for (std::uint64_t j = 0; j < bins; ++j) {
-                if (blocks[e][j] == 0) continue;
-                const std::uint64_t lo = ((e << bin_bits) | j) << shift;
-                const std::uint64_t hi = lo + (std::uint64_t{1} << shift);
-                double v_lo, v_hi;
+                std::uint64_t c = 0;
+                for (const auto& t : count) c += t[r * bins + j];
+                if (c == 0) continue;
+                const std::uint64_t lo = ((used[r] << bin_bits) | j) << shift;
+                double v_lo;
                 std::memcpy(&v_lo, &lo, sizeof v_lo);
-                std::memcpy(&v_hi, &hi, sizeof v_hi);
-                const double L = std::log(v_lo) - log_unit;  // -Inf for the bin of 0
-                lowest_.push_back({L, static_cast<double>(blocks[e][j])});
-                largest_log_ = std::max(
-                    {largest_log_, std::fabs(L), std::fabs(std::log(v_hi) - log_unit)});
+                const double log_lo = std::log(v_lo);  // -Inf for the bin of 0
+                lowest_.push_back({log_lo - log_unit, static_cast<double>(c)});
+                if (log_lo > -HUGE_VAL)
+                    largest_log_ = std::max(largest_log_, std::fabs(log_lo) + std::fabs(log_unit));
             }
         }
         usable_ = true;
     }
 
-    // The bound at R (-Inf where there is none).
+    // The bound at each R of grid (-Inf where there is none), on up to `threads` threads.
+    std::vector<double> at(const std::vector<double>& grid, unsigned threads) const {
+        std::vector<double> floor(grid.size(), -HUGE_VAL);
+        if (!usable_) return floor;
+        std::fenv_t environment;  // the caller's, on every thread
+        std::fegetenv(&environment);
+        kolvar_estimator::for_each_task(grid.size(), threads, [&](std::size_t i) {
+            std::fesetenv(&environment);
+            floor[i] = at(grid[i]);
+        });
+        return floor;
+    }
+
+private:
     double at(double R) const {
-        if (!usable_) return -HUGE_VAL;
+        constexpr double u = 0x1p-53;
         double S = 0;
         for (const Bin& b : lowest_) S += b.count * std::exp(R * b.log_lo);
-        S *= 1 - 0x1p-26;
+        // the rounding of S: of each ln lo and R ln lo (4 u R |ln lo| at most), exp,
+        // product and addition, relative; taken twice
+        S *= 1 - 2 * u * ((static_cast<double>(lowest_.size()) + 3) + 4 * R * largest_log_);
         const double a = 1 / R;
         const double log_gamma = gamma_values(a).log_gamma;
         const double w = std::log(n_) - std::log(R) - std::log(S);
         const double nll = -(n_ * (std::log(R) + a * w - ln2 - log_gamma)) + n_ * a;
-        constexpr double u = 0x1p-53;
         const double terms = n_ * (std::fabs(std::log(R)) + std::fabs(a * w) + ln2 +
                                    std::fabs(log_gamma) + 2 * a);
-        const double Sz = 2 * n_ * a;
-        const double rounding =
-            16 * u * terms + Sz * (values_ * u + 4 * u * (R * largest_log_ + std::fabs(w) + 2));
-        const double floor = nll - 2 * rounding;
+        const double floor = nll - 2 * (16 * u * terms);
         return std::isnan(floor) ? -HUGE_VAL : floor;
     }
 
-private:
+    // |v|'s bits: 0 for 0, its binary exponent from bit 52 (0 below the normal range,
+    // whose bins are those of its own bits; 2047 where v is not finite)
+    static std::uint64_t magnitude(double v) {
+        std::uint64_t b;
+        std::memcpy(&b, &v, sizeof b);
+        return b & ~(std::uint64_t{1} << 63);
+    }
+
     static constexpr int bin_bits = 14;
     static constexpr std::uint64_t bins = std::uint64_t{1} << bin_bits;
+    static constexpr int shift = 52 - bin_bits;
+    static constexpr std::size_t exponents = 2048;
+    static constexpr std::size_t part_size = 1 << 18;  // samples, against a thread's start
     struct Bin {
         double log_lo, count;
     };
     double n_;
-    double values_ = 0;
-    double largest_log_ = 0;
+    double largest_log_ = 0;  // of |ln lo| + |ln 2^k| over the bins
     bool usable_ = false;
     std::vector<Bin> lowest_;
 };
@@ -719,6 +786,7 @@ Estimate fit_data(DataSet data, const Observations& obs, double alpha,
                nan};
     if (!valid_delta(obs.delta)) return e;
     data.check = check;
+    data.threads = threads;
     // the plain fit's drivers take a check that always has a function
     const kolvar_estimator::PassCheck passes = check.check ? check : kolvar_estimator::unchecked;
     e.count = data.count;
@@ -759,15 +827,17 @@ Estimate fit_data(DataSet data, const Observations& obs, double alpha,
         if (!(R < fit_first_trial && data.zeros != 0)) {
             // The plain fit's root against the profile, in closed form for exact values.
             double best = d.nll_scaled;
-            std::optional<ProfileFloor> floor;
-            if (data.borrowed) floor.emplace(data);
-            for (const double r : grid) {
+            const std::vector<double> floor =
+                data.borrowed ? ProfileFloor(data, threads).at(grid, threads)
+                              : std::vector<double>(grid.size(), -HUGE_VAL);
+            for (std::size_t i = 0; i < grid.size(); ++i) {
+                const double r = grid[i];
                 // the cap, where kolvar() found no root; below fit_first_trial exact zeros
                 // make nll fall without bound
                 if (r == R || (data.zeros != 0 && r < fit_first_trial)) continue;
                 const double limit =
                     best - elsewhere_margin * std::max(1.0, std::fabs(d.nll_scaled));
-                if (floor && floor->at(r) >= limit) continue;  // no higher likelihood there
+                if (floor[i] >= limit) continue;  // no higher likelihood there
                 const double nll = log_likelihood(data, r, rate_at(data, r), false).nll;
                 if (nll < limit) {
                     best = nll;
@@ -819,8 +889,10 @@ Estimate ggd_fit(const Observations& obs, double alpha, kolvar_estimator::PassCh
                  unsigned threads) {
     // exact values without frequencies are read from obs.x, not copied
     const bool borrow = obs.n <= static_cast<std::size_t>(max_samples);
-    return fit_data(valid_delta(obs.delta) ? data_set(obs, true, true, borrow) : DataSet{}, obs,
-                    alpha, check, threads);
+    threads = std::max(threads, 1u);  // 0: the caller's thread alone, as for threaded_kolvar
+    return fit_data(
+        valid_delta(obs.delta) ? data_set(obs, true, true, borrow, threads) : DataSet{}, obs,
+        alpha, check, threads);
 }
 
 Estimate fit_cells(DataSet data, double delta, double alpha, kolvar_estimator::PassCheck check) {

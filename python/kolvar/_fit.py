@@ -372,8 +372,10 @@ def fit(x, weights=None, *, censored=None, resolution=None, alpha=0.05, loc=0.0,
         ``axis=(0, 1)`` each channel of an image of shape (h, w, c).  `weights`
         and `censored` are sliced with `x` (they must have its shape).
     threads : int, optional
-        With `axis`: the threads the fits run on (default the environment
-        variable KOLVAR_THREADS, else every core).
+        The threads of the call (default the environment variable
+        KOLVAR_THREADS, else every core): with `axis` the fits run on them side
+        by side; without, the passes of one large fit (the same bits for every
+        count).
     errors : {'raise', 'nan'}, optional
         With `axis`: 'raise' (default) raises for the first refused slice,
         naming it and the offending element; 'nan' gives it NaN numbers and
@@ -486,10 +488,13 @@ def fit(x, weights=None, *, censored=None, resolution=None, alpha=0.05, loc=0.0,
         from ._batch import fit_axis
 
         return fit_axis(x, weights, censored, resolution, alpha, axis, threads, errors)
+    from ._batch import _threads
+
+    threads = _threads(threads, _refuser("fit"))
     args, given, a, options = _fit_arguments("fit", x, weights, censored, resolution, alpha,
                                              loc, R, beta)
     try:
-        answer = _core.fit_with(*args, a, *options)
+        answer = _core.fit_with(*args, a, *options, threads)
     except MemoryError as e:
         raise MemoryError("kolvar.fit: not enough memory for the working arrays.") from e
     return _result("fit", answer, a, given, _fitted(args), options)

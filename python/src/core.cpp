@@ -320,7 +320,7 @@ py::tuple fit_with(const Vector& x, const py::tuple& x_shape, const Optional& fr
                    const py::tuple& freq_shape, const Optional& censored,
                    const py::tuple& censored_shape, std::optional<double> resolution, double alpha,
                    std::optional<double> loc, std::optional<double> R,
-                   std::optional<double> beta) {
+                   std::optional<double> beta, py::ssize_t threads) {
     const Given given(x, x_shape, freq, freq_shape, censored, censored_shape, resolution);
     kolvar_model::OptionsReport r;
     {
@@ -329,7 +329,8 @@ py::tuple fit_with(const Vector& x, const py::tuple& x_shape, const Optional& fr
         SignalCheck signals;
         r = kolvar_model::checked_fit_with(given.a, alpha, options(loc, R, beta),
                                            pass_check(given, signals),
-                                           kolvar_estimator::thread_count());
+                                           kolvar_estimator::thread_count(
+                                               requested_threads(threads)));
     }
     const kolvar_model::LocatedEstimate& l = r.located;
     const kolvar_model::Estimate& e = l.estimate;
@@ -890,7 +891,7 @@ PYBIND11_MODULE(_core, m) {
     m.def("fit_with", &fit_with, py::arg("x").noconvert(), py::arg("x_shape"),
           py::arg("freq").noconvert(), py::arg("freq_shape"), py::arg("censored").noconvert(),
           py::arg("censored_shape"), py::arg("resolution"), py::arg("alpha"), py::arg("loc"),
-          py::arg("R"), py::arg("beta"));
+          py::arg("R"), py::arg("beta"), py::arg("threads") = 0);
     m.def("likelihood_at", &likelihood_at, py::arg("x").noconvert(), py::arg("x_shape"),
           py::arg("freq").noconvert(), py::arg("freq_shape"), py::arg("censored").noconvert(),
           py::arg("censored_shape"), py::arg("resolution"), py::arg("R"), py::arg("beta"),

@@ -114,33 +114,59 @@ TEST(CellCount, SameDataSetAsTheSort) {
 
 // Exact values read from the caller's array as each pass needs them: the same
 // log-likelihood, derivatives and sums as from the copied list, bit for bit, with zeros
-// of both signs, values below the normal range once scaled, and huge ones.
+// of both signs, values below the normal range once scaled, and huge ones; and the same
+// on several threads, for a set of several blocks of samples, also where z = exp(w) m^R
+// exceeds 2^900 or the doubles (w = 700, 800) and with Stirling's normalization
+// (R = 2^-1010).
 TEST(CellCount, BorrowedExactValuesGiveTheCopiedOnesLikelihood) {
     std::mt19937_64 rng(3);
     std::normal_distribution<double> normal;
-    std::vector<std::vector<double>> sets(3);
+    std::vector<std::vector<double>> sets(4);
     for (int i = 0; i < 3000; ++i) sets[0].push_back(normal(rng));
     sets[0][5] = 0.0;
     sets[0][6] = -0.0;
     sets[1] = {1e300, -3e-310, 5e-324, 2.5, 0.0};
     for (int i = 0; i < 100; ++i) sets[2].push_back(std::ldexp(normal(rng), -1060));
+    for (int i = 0; i < 70000; ++i) sets[3].push_back(normal(rng));
+    sets[3][0] = sets[3][33000] = 0.0;
+    sets[3][50000] = -0.0;
+    sets[3][60000] = 3e-310;
     for (const std::vector<double>& x : sets) {
         km::Observations obs;
         obs.x = x.data();
         obs.n = x.size();
-        const km::DataSet borrowed = km::data_set(obs, true, true, true);
         const km::DataSet copied = km::data_set(obs);
-        ASSERT_TRUE(borrowed.borrowed && borrowed.exact.empty() && !copied.borrowed);
-        EXPECT_TRUE(same_bits(borrowed.zeros, copied.zeros) &&
-                    same_bits(borrowed.exact_count, copied.exact_count));
-        for (double R : {0.3, 1.0, 2.0, 7.5}) {
-            for (double w : {-3.0, 0.0, 2.0}) {
-                const km::Derivatives a = km::log_likelihood(borrowed, R, w, true, w + 0.5);
-                const km::Derivatives b = km::log_likelihood(copied, R, w, true, w + 0.5);
-                const double* pa = &a.nll;
-                const double* pb = &b.nll;
-                for (std::size_t k = 0; k < sizeof a / sizeof(double); ++k)
-                    EXPECT_TRUE(same_bits(pa[k], pb[k])) << "R " << R << " w " << w << " #" << k;
+        const bool blocks = x.size() > 65536;
+        for (const unsigned threads : {1u, 3u, 8u}) {
+            if (threads > 1 && !blocks) continue;
+            SCOPED_TRACE(testing::Message() << x.size() << " values, " << threads << " threads");
+            km::DataSet borrowed = km::data_set(obs, true, true, true, threads);
+            borrowed.threads = threads;
+            ASSERT_TRUE(borrowed.borrowed && borrowed.exact.empty() && !copied.borrowed);
+            for (const auto& [a, b] :
+                 {std::pair{borrowed.zeros, copied.zeros},
+                  std::pair{borrowed.exact_count, copied.exact_count},
+                  std::pair{borrowed.count, copied.count}})
+                EXPECT_TRUE(same_bits(a, b));
+            EXPECT_EQ(borrowed.scale_exponent, copied.scale_exponent);
+            EXPECT_EQ(borrowed.count_exponent, copied.count_exponent);
+            EXPECT_EQ(borrowed.informative, copied.informative);
+            std::vector<std::pair<double, double>> points;
+            for (double R : {0.3, 1.0, 2.0, 7.5})
+                for (double w : {-3.0, 0.0, 2.0}) points.push_back({R, w});
+            if (blocks) points.insert(points.end(), {{1.0, 700}, {2.0, 800}, {0x1p-1010, 3}});
+            for (const auto& [R, w] : points) {
+                for (const bool derivatives : {true, false}) {
+                    const km::Derivatives a =
+                        km::log_likelihood(borrowed, R, w, derivatives, w + 0.5);
+                    const km::Derivatives b =
+                        km::log_likelihood(copied, R, w, derivatives, w + 0.5);
+                    const double* pa = &a.nll;
+                    const double* pb = &b.nll;
+                    for (std::size_t k = 0; k < sizeof a / sizeof(double); ++k)
+                        EXPECT_TRUE(same_bits(pa[k], pb[k]))
+                            << "R " << R << " w " << w << " #" << k;
+                }
             }
         }
     }

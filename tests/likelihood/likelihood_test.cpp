@@ -10,8 +10,10 @@
 
 #include "model/cells.hpp"
 #include "estimator/drivers.hpp"
+#include "estimator/threads.hpp"
 #include "numerics/gamma_tails.hpp"
 #include "model/likelihood.hpp"
+#include "tests/support/same_estimate.hpp"
 
 namespace ke = kolvar_estimator;
 namespace km = kolvar_model;
@@ -758,5 +760,43 @@ TEST(Fit, SmallSamplesReachTheHighestLikelihood) {
             }
         }
         expect_highest(s, "fit " + std::to_string(r));
+    }
+}
+
+// The fit of exact values read from the caller's array, whose passes (the derivatives
+// at the root, the profile at the grid's points) and counts run on several threads:
+// the same estimate, status and higher R bit for bit on every thread count.  Sets of
+// several blocks of samples: normal with zeros and a value below the normal range;
+// log-uniform over 2^-200 .. 2^200 (too many binary exponents for the histogram's
+// bound, so every grid point is computed); and five values with a higher likelihood
+// at the cap than at the plain fit's root, 20000 times each.
+TEST(Fit, ExactValuesGiveTheSameFitOnEveryThreadCount) {
+    std::mt19937_64 rng(11);
+    std::normal_distribution<double> normal;
+    std::uniform_real_distribution<double> unit(-200, 200);
+    std::vector<std::vector<double>> sets(3);
+    for (int i = 0; i < 100000; ++i) sets[0].push_back(normal(rng));
+    sets[0][10] = 0.0;
+    sets[0][40000] = -0.0;
+    sets[0][70000] = 4e-320;
+    for (int i = 0; i < 70000; ++i)
+        sets[1].push_back(std::copysign(std::exp2(unit(rng)), normal(rng)));
+    for (int i = 0; i < 20000; ++i)
+        sets[2].insert(sets[2].end(), {0.025076405383158668, 0.0064177720884973132,
+                                       -0.0030040996496958463, -0.044842869798514928,
+                                       0.019067015348779075});
+    for (std::size_t s = 0; s < sets.size(); ++s) {
+        km::Observations obs;
+        obs.x = sets[s].data();
+        obs.n = sets[s].size();
+        const km::Estimate one = km::ggd_fit(obs, 0.05, {}, 1);
+        for (const unsigned threads : {2u, 3u, 8u, ke::thread_count()}) {
+            EXPECT_TRUE(kolvar_test::same_estimate(km::ggd_fit(obs, 0.05, {}, threads), one))
+                << "set " << s << ", " << threads << " threads";
+        }
+        if (s == 2) {
+            EXPECT_EQ(one.status, km::FitStatus::higher_elsewhere);
+            EXPECT_EQ(one.higher_R, 20);
+        }
     }
 }

@@ -1,6 +1,7 @@
 """Fits release the GIL: other Python threads run while one fits, and fits in a
 thread pool run side by side with the results of the same fits run one after
-another.  One large fit runs its passes on `threads` threads with the bits of one."""
+another.  One large fit runs its passes on `threads` threads with the bits of one
+(kolvar, wkolvar and fit)."""
 
 import functools
 import os
@@ -10,7 +11,7 @@ from concurrent.futures import ThreadPoolExecutor
 
 import numpy as np
 import pytest
-from conftest import assert_same_fit
+from conftest import assert_same_fit, same_bits
 
 from kolvar import default_tolerance, fit, kolvar, wkolvar
 
@@ -114,12 +115,23 @@ def test_threaded_passes_have_the_bits_of_one_thread():
         one = run(1)
         for threads in [2, 3, 8, cores(), None, 10**12]:
             assert_same_fit(run(threads), one, f"{label}, threads={threads}")
+    # fit: its root, nll, covariance, bounds and status (whose check of the root against
+    # the profile runs on the threads too)
+    def numbers(r):
+        return [r.R, r.beta, r.nll, *r.cov.ravel(), *r.ci.ravel()]
+
+    one = fit(x, threads=1)
+    for threads in [2, 3, 8, cores(), None, 10**12]:
+        r = fit(x, threads=threads)
+        assert r.status == one.status and all(
+            same_bits(a, b) for a, b in zip(numbers(r), numbers(one))), f"fit, threads={threads}"
 
 
 @pytest.mark.parametrize("threads, error", [(0, ValueError), (-2, ValueError), (2.0, TypeError),
                                             (True, TypeError), ("4", TypeError)])
 def test_threads_refused(threads, error):
     for call in (lambda: kolvar([1.0, 2.0], threads=threads),
-                 lambda: wkolvar([1.0, 2.0], threads=threads)):
+                 lambda: wkolvar([1.0, 2.0], threads=threads),
+                 lambda: fit([1.0, 2.0], threads=threads)):
         with pytest.raises(error, match="threads"):
             call()
