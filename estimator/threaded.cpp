@@ -10,7 +10,6 @@
 // set's own, on one thread.
 
 #include <algorithm>
-#include <cfenv>
 #include <cmath>
 #include <cstddef>
 #include <memory>
@@ -39,10 +38,7 @@ struct Arrays {
 Arrays set_up(const double* x, const double* g, int n, unsigned threads) {
     Arrays a{work_array(n), work_array(n), g ? work_array(n) : nullptr};
     const std::size_t size = static_cast<std::size_t>(n);
-    std::fenv_t environment;  // the caller's, on every thread (see OrderedPass::run)
-    std::fegetenv(&environment);
     for_each_task((size + pass_block - 1) / pass_block, threads, [&](std::size_t k) {
-        std::fesetenv(&environment);
         const std::size_t b = k * pass_block, e = std::min(size, b + pass_block);
         set_up_magnitudes(x + b, static_cast<int>(e - b), a.ax.get() + b, a.lx.get() + b);
         if (g) std::copy(g + b, g + e, a.wx.get() + b);

@@ -18,6 +18,7 @@
 
 #if KOLVAR_HAS_THREADS
 #include <atomic>
+#include <cfenv>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -59,7 +60,9 @@ inline unsigned thread_count(unsigned requested = 0) {
 }
 
 // Calls task(i) for i = 0 .. n-1 on up to `threads` threads (the caller's among them),
-// each task once, in no fixed order; returns when all have returned.  The first
+// each task once, in no fixed order and in the caller's floating-point environment
+// (rounding, flush to zero), whatever a new thread starts with; returns when all have
+// returned.  The first
 // exception a task throws is rethrown here after every thread has stopped (the tasks
 // not yet begun are then skipped).  A task must write nothing that another reads.
 template <class Task>
@@ -68,7 +71,8 @@ void for_each_task(std::size_t n, unsigned threads, Task task) {
     (void)threads;
     for (std::size_t i = 0; i < n; ++i) task(i);
 #else
-    const std::size_t helpers = std::min<std::size_t>(threads, n) - (n > 0 ? 1 : 0);
+    // threads 0 as 1: the caller's alone
+    const std::size_t helpers = std::min<std::size_t>(std::max(threads, 1u), n) - (n > 0 ? 1 : 0);
     if (helpers == 0) {
         for (std::size_t i = 0; i < n; ++i) task(i);
         return;
@@ -77,7 +81,10 @@ void for_each_task(std::size_t n, unsigned threads, Task task) {
     std::atomic<bool> failed{false};
     std::exception_ptr error;
     std::mutex error_lock;
+    std::fenv_t environment;
+    std::fegetenv(&environment);
     const auto work = [&]() noexcept {
+        std::fesetenv(&environment);
         try {
             for (std::size_t i; !failed.load(std::memory_order_relaxed) && (i = next++) < n;)
                 task(i);

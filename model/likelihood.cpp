@@ -28,7 +28,6 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -609,12 +608,8 @@ public:
     std::vector<double> at(const std::vector<double>& grid, unsigned threads) const {
         std::vector<double> floor(grid.size(), -HUGE_VAL);
         if (!usable_) return floor;
-        std::fenv_t environment;  // the caller's, on every thread
-        std::fegetenv(&environment);
-        kolvar_estimator::for_each_task(grid.size(), threads, [&](std::size_t i) {
-            std::fesetenv(&environment);
-            floor[i] = at(grid[i]);
-        });
+        kolvar_estimator::for_each_task(grid.size(), threads,
+                                        [&](std::size_t i) { floor[i] = at(grid[i]); });
         return floor;
     }
 

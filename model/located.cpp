@@ -7,7 +7,9 @@
 #include <limits>
 #include <numeric>
 #include <utility>
+#include <vector>
 
+#include "estimator/threads.hpp"
 #include "model/golden.hpp"
 #include "numerics/special.hpp"
 #include "numerics/zeroin.hpp"
@@ -145,24 +147,50 @@ double location_information(const Observations& obs, const Estimate& e, double m
     return (nll(mu + h) - 2 * nll(mu) + nll(mu - h)) / (h * h);
 }
 
-// Whether the mean of the exact values lies more than z standard errors from 0.
-bool looks_off_centre(const Observations& obs, double z) {
-    double largest = 0;
-    for (std::size_t i = 0; i < obs.n; ++i) largest = std::max(largest, std::fabs(obs.x[i]));
+// Whether the mean of the exact values lies more than z standard errors from 0.  The
+// sums are formed in parts of screen_part values, each in index order, and the parts'
+// sums added in index order: the same on any thread count.
+constexpr std::size_t screen_part = 1 << 16;
+
+bool looks_off_centre(const Observations& obs, double z, unsigned threads) {
+    const std::size_t parts = (obs.n + screen_part - 1) / screen_part;
+    const auto part = [&](std::size_t p) {
+        return std::pair{p * screen_part, std::min(obs.n, (p + 1) * screen_part)};
+    };
+    const auto f = [&](std::size_t i) { return obs.freq ? obs.freq[i] : 1; };
+    std::vector<double> a(parts), b(parts);
+    kolvar_estimator::for_each_task(parts, threads, [&](std::size_t p) {
+        double largest = 0;
+        for (auto [i, end] = part(p); i < end; ++i) largest = std::max(largest, std::fabs(obs.x[i]));
+        a[p] = largest;
+    });
+    const double largest = parts ? *std::max_element(a.begin(), a.end()) : 0;
     if (!(largest > 0 && largest < HUGE_VAL)) return false;
+    kolvar_estimator::for_each_task(parts, threads, [&](std::size_t p) {
+        double W = 0, S = 0;
+        for (auto [i, end] = part(p); i < end; ++i) {
+            W += f(i);
+            S += f(i) * (obs.x[i] / largest);
+        }
+        a[p] = W;
+        b[p] = S;
+    });
     double W = 0, S = 0;
-    for (std::size_t i = 0; i < obs.n; ++i) {
-        const double f = obs.freq ? obs.freq[i] : 1;
-        W += f;
-        S += f * (obs.x[i] / largest);
+    for (std::size_t p = 0; p < parts; ++p) {
+        W += a[p];
+        S += b[p];
     }
     const double mean = S / W;
+    kolvar_estimator::for_each_task(parts, threads, [&](std::size_t p) {
+        double V = 0;
+        for (auto [i, end] = part(p); i < end; ++i) {
+            const double d = obs.x[i] / largest - mean;
+            V += f(i) * d * d;
+        }
+        a[p] = V;
+    });
     double V = 0;
-    for (std::size_t i = 0; i < obs.n; ++i) {
-        const double f = obs.freq ? obs.freq[i] : 1;
-        const double d = obs.x[i] / largest - mean;
-        V += f * d * d;
-    }
+    for (std::size_t p = 0; p < parts; ++p) V += a[p];
     return W > 1 && std::fabs(mean) > z * std::sqrt(V / W / W);
 }
 
@@ -285,7 +313,7 @@ LocatedEstimate ggd_fit_located(const Observations& obs, double alpha, const Fit
         const double z =
             kolvar_numerics::normal_upper_quantile(off_centre_margin * off_centre_level);
         const bool exact = obs.delta == 0 && !has_censored(obs);
-        if (exact && out.estimate.status != FitStatus::nothing && looks_off_centre(s.obs, z)) {
+        if (exact && out.estimate.status != FitStatus::nothing && looks_off_centre(s.obs, z, threads)) {
             const Located l = locate(s.obs, alpha, options.fixed, check, threads);
             out.centre = l.mu + options.loc;
             out.centre_statistic = std::max(0.0, 2 * (out.estimate.nll - l.e.nll));
