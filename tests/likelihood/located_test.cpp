@@ -152,6 +152,18 @@ TEST(Located, OffCentreWarningAndItsWords) {
     EXPECT_LT(std::fabs(l.located.loc - 300), 4 * std::sqrt(l.located.loc_var));
     EXPECT_EQ(l.located.parameters, 3);
     EXPECT_EQ(l.location_warning, km::Warning::none);
+    // the screen of many values (parts of 2^16) and the test on several threads: the
+    // same warning and centre as on one
+    const Exact many(laplace(200000, 0.05, 5));
+    const km::OptionsReport one =
+        km::checked_fit_with(many.arguments(), 0.05, options(false), {}, 1);
+    EXPECT_EQ(one.location_warning, km::Warning::off_centre);
+    for (const unsigned threads : {3u, 8u}) {
+        const km::OptionsReport t =
+            km::checked_fit_with(many.arguments(), 0.05, options(false), {}, threads);
+        EXPECT_EQ(t.location_warning, one.location_warning) << threads << " threads";
+        EXPECT_EQ(t.located.centre, one.located.centre) << threads << " threads";
+    }
 }
 
 TEST(Located, CellsShiftWithTheLocation) {
