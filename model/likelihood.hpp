@@ -146,7 +146,8 @@ FitStatus fit_status(double R, double zeros, bool cells = false,
 // ln(sum f / (R sum f |x|^R)), in the data's units.  Unless that fit collapsed on
 // exact zeros (R below fit_first_trial) its root is compared with the profile
 // likelihood (beta at its maximum, in closed form) on the grid of the search below:
-// higher_elsewhere, with higher_R, where the profile is lower by more than 1e-12 of nll.
+// higher_elsewhere, with higher_R, where the profile is lower by more than 1e-12 of nll
+// (a grid point whose profile is bounded above that from below is not computed).
 // Exact zeros make nll fall without bound as R -> 0: with them "the search range" is R
 // from fit_first_trial up, and the fit collapses (status zeros) where the profile
 // still falls at that end.
@@ -169,8 +170,10 @@ FitStatus fit_status(double R, double zeros, bool cells = false,
 // in (0, 1), e.g. 1e-320.  Throws std::bad_alloc when working memory cannot be had;
 // nothing else but what check throws: check (where it has a function) is called before
 // each pass over the observations and may end the fit by throwing (a host's pending
-// interrupt); it changes no arithmetic.  The plain fit's passes run on up to `threads`
-// threads (estimator/drivers.hpp's threaded_kolvar: the same bits for every count).
+// interrupt); it changes no arithmetic.  For exact values without frequencies the
+// passes run on up to `threads` threads (0 as 1), with the same bits for every count:
+// the plain fit's (estimator/drivers.hpp's threaded_kolvar) and the likelihood's over
+// the caller's array, whose terms are added in index order.
 Estimate ggd_fit(const Observations& obs, double alpha, kolvar_estimator::PassCheck check = {},
                  unsigned threads = 1);
 
