@@ -448,9 +448,6 @@ std::string counted_fit(const Options& o, const std::string& path,
                         kolvar_model::FitReport& report) {
     kolvar_model::CellCounts counts(*o.resolution);
     std::string refusal;  // of the first refused sample
-    kolvar_model::OffGrid off;  // the grid check of every chunk
-    off.delta = *o.resolution;
-    off.count = 0;
     const auto add = [&](const std::vector<double>& chunk, std::size_t first,
                          const kolvar_cli::LineMap& lines) {
         if (!refusal.empty()) return;
@@ -460,13 +457,7 @@ std::string counted_fit(const Options& o, const std::string& path,
         a.obs.n = chunk.size();
         a.x_extents = n.extents();
         const kolvar_model::Verdict v = counts.add(a);
-        if (v.rule == kolvar_model::Rule::ok) {
-            a.obs.delta = *o.resolution;
-            const kolvar_model::OffGrid g = kolvar_model::grid_check(a.obs);
-            if (g.count > 0 && off.count == 0) off.example = g.example;
-            off.count += g.count;
-            return;
-        }
+        if (v.rule == kolvar_model::Rule::ok) return;
         const char* text = kolvar_model::refusal_words[static_cast<int>(v.rule)].text;
         refusal = v.index == kolvar_model::no_element
                       ? input_name(path) + ": " + text
@@ -476,7 +467,6 @@ std::string counted_fit(const Options& o, const std::string& path,
     kolvar_cli::stream_numbers(path, "samples", add);
     if (!refusal.empty()) throw kolvar_cli::InputError(refusal);
     report = counts.fit(o.alpha.value_or(default_alpha));
-    if (off.count > 0) report.off_grid = off;
     if (report.verdict.rule != kolvar_model::Rule::ok)
         throw kolvar_cli::InputError(
             kolvar_model::refusal_words[static_cast<int>(report.verdict.rule)].text);

@@ -32,10 +32,17 @@ void CellCounts::add_cell(double value, bool censored, double f) {
     (censored ? tails_ : cells_).add({value, 0, f});
 }
 
+void CellCounts::add_off_grid(const OffGrid& g) {
+    if (g.count > 0 && off_.count == 0) off_.example = g.example;
+    off_.count += g.count;
+}
+
 Verdict CellCounts::add(const Arguments& chunk) {
     const Verdict v = check_chunk(chunk);
     if (v.rule != Rule::ok) return v;
-    const Observations& obs = chunk.obs;
+    Observations obs = chunk.obs;
+    obs.delta = delta_;
+    add_off_grid(grid_check(obs));
     if (obs.freq) weighted_ = true;
     n_ += obs.n;
     for (std::size_t i = 0; i < obs.n; ++i) {
@@ -61,11 +68,13 @@ Verdict CellCounts::merge(const CellCounts& other) {
     n_ += s.n;
     weighted_ = weighted_ || s.weighted;
     for (const Cell& c : s.cells) add_cell(c.value, c.censored, c.count);
+    add_off_grid({s.off_grid, s.off_example, delta_});
     return {};
 }
 
 CellCounts::State CellCounts::state() const {
-    State s{delta_, largest_, most_, count_, total_, n_, weighted_, {}};
+    State s{delta_, largest_, most_, count_, total_, n_,
+            weighted_, {}, off_.count, off_.example};
     for (const Tally* t : {&cells_, &tails_}) {
         for (const Distinct& d : t->entries()) s.cells.push_back({d.m, t == &tails_, d.count});
     }
@@ -80,7 +89,9 @@ CellCounts::CellCounts(const State& s)
       total_(s.total),
       n_(s.n),
       weighted_(s.weighted) {
+    off_.delta = delta_;
     for (const Cell& c : s.cells) add_cell(c.value, c.censored, c.count);
+    add_off_grid({s.off_grid, s.off_example, delta_});
 }
 
 std::vector<CellCounts::Cell> CellCounts::cells() const {
@@ -146,6 +157,7 @@ FitReport CellCounts::fit(double alpha, kolvar_estimator::PassCheck check) const
         return r;
     }
     r.warning = warning_of(r.estimate.status);
+    r.off_grid = off_;
     return r;
 }
 

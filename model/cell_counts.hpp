@@ -10,13 +10,17 @@
 // whatever its order.  Other frequencies are summed in the order of arrival, per cell,
 // where ggd_fit sums them in the order of its sort: the last bits of a sum may differ.
 // Two values whose magnitudes below 2^-1022 of the largest share one scaled magnitude
-// keep the logarithm of one of them, not necessarily ggd_fit's.
+// keep the logarithm of one of them, not necessarily ggd_fit's.  The grid check
+// (model/grid.hpp) runs on each chunk as it is added: the fit's off_grid is that of
+// the chunks concatenated.
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "model/checks.hpp"
+#include "model/grid.hpp"
 #include "model/tally.hpp"
 
 namespace kolvar_model {
@@ -24,7 +28,7 @@ namespace kolvar_model {
 class CellCounts {
 public:
     // Counts of resolution delta; check_counts(delta) decides whether it may be one.
-    explicit CellCounts(double delta) : delta_(delta) {}
+    explicit CellCounts(double delta) : delta_(delta) { off_.delta = delta; }
 
     // Adds the observations of a chunk (its delta and resolution_given are ignored):
     // the verdict of check_chunk, and nothing added unless it is ok.  Throws
@@ -58,6 +62,8 @@ public:
         std::uint64_t n = 0;  // observations added
         bool weighted = false;
         std::vector<Cell> cells;  // in the order of their first arrival
+        double off_grid = 0;      // observations off the grid (OffGrid::count)
+        double off_example = std::numeric_limits<double>::quiet_NaN();  // the first of them
     };
     State state() const;
     explicit CellCounts(const State& s);
@@ -66,7 +72,9 @@ public:
 
 private:
     void add_cell(double value, bool censored, double f);
+    void add_off_grid(const OffGrid& g);
     double delta_;
+    OffGrid off_;
     double largest_ = 0, most_ = 0, count_ = 0, total_ = 0;
     std::uint64_t n_ = 0;
     bool weighted_ = false;

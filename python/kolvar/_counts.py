@@ -29,7 +29,8 @@ class CellCounts:
     fit(alpha=0.05)
         The `FitResult` that ``fit(x, weights, censored=..., resolution=...)`` gives
         for all the chunks concatenated in the order added (a merge appends the
-        other's), with its warnings and refusals.
+        other's), with its warnings and refusals: `OffGridWarning` too, where values
+        added lie off the grid (each chunk is checked as it is added).
     cells
         ``(x, censored, counts)``: the distinct values ``|x|``, uncensored ones
         first, each kind in increasing order, their censoring marks and summed

@@ -444,11 +444,13 @@ py::tuple cell_arrays(const std::vector<kolvar_model::CellCounts::Cell>& cells) 
 py::tuple counts_state(const kolvar_model::CellCounts& c) {
     const kolvar_model::CellCounts::State s = c.state();
     return py::make_tuple(s.delta, s.largest, s.most, s.count, s.total, s.n, s.weighted,
-                          cell_arrays(s.cells));
+                          cell_arrays(s.cells), s.off_grid, s.off_example);
 }
 
 kolvar_model::CellCounts counts_from_state(const py::tuple& t) {
-    if (t.size() != 8) throw std::invalid_argument("kolvar._core: not a state of cell counts");
+    // 8 numbers from kolvar 1.4.0, which kept no grid check; 10 since
+    if (t.size() != 8 && t.size() != 10)
+        throw std::invalid_argument("kolvar._core: not a state of cell counts");
     kolvar_model::CellCounts::State s;
     s.delta = t[0].cast<double>();
     s.largest = t[1].cast<double>();
@@ -465,6 +467,10 @@ kolvar_model::CellCounts counts_from_state(const py::tuple& t) {
         throw std::invalid_argument("kolvar._core: not a state of cell counts");
     for (py::ssize_t i = 0; i < value.size(); ++i)
         s.cells.push_back({value.at(i), censored.at(i), count.at(i)});
+    if (t.size() == 10) {
+        s.off_grid = t[8].cast<double>();
+        s.off_example = t[9].cast<double>();
+    }
     return kolvar_model::CellCounts(s);
 }
 

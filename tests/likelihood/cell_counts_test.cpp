@@ -1,7 +1,7 @@
 // model/cell_counts.hpp: the fit of counts filled chunk by chunk, in any order of the
 // chunks and through merges and a stored state, is checked_fit's of all the
 // observations at once, bit for bit (whole-number frequencies, censoring, zeros, both
-// signs of 0); and the refusals of a stream.
+// signs of 0), with its count of values off the grid; and the refusals of a stream.
 
 #include <gtest/gtest.h>
 
@@ -53,7 +53,7 @@ std::vector<Case> cases() {
     std::mt19937_64 rng(5);
     std::normal_distribution<double> normal;
     std::uniform_int_distribution<int> small(0, 4);
-    Data integers, weighted, clipped;
+    Data integers, weighted, clipped, off;
     for (int i = 0; i < 3000; ++i) {
         const double v = std::round(6 * normal(rng));
         integers.x.push_back(v == 0 && i % 2 ? -0.0 : v);
@@ -62,14 +62,24 @@ std::vector<Case> cases() {
         clipped.x.push_back(std::clamp(v, -9.0, 9.0));
         clipped.marks.push_back(std::fabs(v) >= 9 ? 1 : 0);
     }
+    off = integers;
+    off.x[100] = 2.3;  // two values off the grid
+    off.x[2000] = -4.7;
     return {{"integers and signed zeros, resolution 1", integers, 1},
+            {"integers and two values off the grid, resolution 1", off, 1},
             {"quarters, whole weights with zeros, resolution 1/4", weighted, 0.25},
             {"clipped at 9 and censored, resolution 1", clipped, 1}};
 }
 
-void expect_same(const km::FitReport& got, const km::FitReport& want, const char* what) {
+// The same verdict, warning, estimate and count of values off the grid; the first of
+// them too where the chunks came in their order.
+void expect_same(const km::FitReport& got, const km::FitReport& want, const char* what,
+                 bool in_order = true) {
     EXPECT_EQ(got.verdict.rule, want.verdict.rule) << what;
     EXPECT_EQ(got.warning, want.warning) << what;
+    EXPECT_EQ(got.off_grid.count, want.off_grid.count) << what;
+    if (in_order && want.off_grid.count > 0)
+        EXPECT_EQ(got.off_grid.example, want.off_grid.example) << what;
     EXPECT_TRUE(kolvar_test::same_estimate(got.estimate, want.estimate))
         << what << std::hexfloat << ": R " << got.estimate.R << " " << want.estimate.R;
 }
@@ -90,9 +100,9 @@ TEST(CellCounts, ChunksOrdersAndMergesFitAsTheWhole) {
             (k % 2 ? left : right).add(chunks[k].arguments(0));
         }
         expect_same(in_order.fit(0.05), whole, c.name);
-        expect_same(reversed.fit(0.05), whole, c.name);
+        expect_same(reversed.fit(0.05), whole, c.name, false);
         EXPECT_EQ(right.merge(left).rule, km::Rule::ok);
-        expect_same(right.fit(0.05), whole, c.name);
+        expect_same(right.fit(0.05), whole, c.name, false);
         expect_same(km::CellCounts(in_order.state()).fit(0.05), whole, c.name);
         // the distinct cells with their summed frequencies
         double sum = 0;

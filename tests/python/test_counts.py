@@ -73,6 +73,20 @@ def test_warnings_name_the_method():
     assert caught[0].filename == __file__
 
 
+def test_values_off_the_grid_warn_as_fit_warns():
+    x = integers.copy()
+    x[[10, 15000]] = [2.5, -3.25]
+    with pytest.warns(kolvar.OffGridWarning) as expected:
+        kolvar.fit(x, resolution=1.0)
+    counts = kolvar.CellCounts(1.0)
+    for part in (x[:12000], x[12000:]):
+        counts.add(part)
+    for c in (counts, pickle.loads(pickle.dumps(counts))):
+        with pytest.warns(kolvar.OffGridWarning) as caught:
+            c.fit()
+        assert str(caught[0].message).replace("CellCounts.fit", "fit") == str(expected[0].message)
+
+
 def one_cell():
     counts = kolvar.CellCounts(1)
     counts.add([3.0])
