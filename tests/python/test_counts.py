@@ -85,6 +85,10 @@ def test_values_off_the_grid_warn_as_fit_warns():
         with pytest.warns(kolvar.OffGridWarning) as caught:
             c.fit()
         assert str(caught[0].message).replace("CellCounts.fit", "fit") == str(expected[0].message)
+    # a state stored by 1.4.0 (no grid check: its first eight numbers) fits the same
+    old = kolvar.CellCounts.__new__(kolvar.CellCounts)
+    old.__setstate__(counts.__getstate__()[:8])
+    assert bits(old.fit()) == bits(kolvar.fit(x, resolution=1.0))
 
 
 def one_cell():
