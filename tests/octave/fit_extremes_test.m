@@ -15,7 +15,7 @@ addpath(fullfile(root, 'matlab'));
 addpath(module_dir());
 warning('off', 'ggdfit:cap');
 warning('off', 'ggdfit:zeros');
-limit = 10;   % seconds for any one call
+limit = 30;   % seconds for any one call (those that hung took hours; the margin is for a loaded machine)
 problems = {};
 % a equals b within relative * abs(b) + absolute, or both are the same infinity
 close_to = @(a, b, relative, absolute) a == b | abs(a - b) <= relative * abs(b) + absolute;
