@@ -91,7 +91,7 @@ enum class Argument { plain, logarithm, power };
 enum class Method {
     exponential,  // 1 (R = 1), 7 (a = 1)
     normal,       // 2 (R = 2), 7 (a = 1/2)
-    square,       // 3 (R = 1/2), the quantile of the power form
+    shape_two,    // 3 (R = 1/2, a = 2), the quantile of the power form
     uniform,      // 4
     small_z,      // 5
     tiny_shape,   // 6
@@ -105,13 +105,13 @@ enum class Method {
 inline Method power_method(double R) {
     if (R == 1) return Method::exponential;
     if (R == 2) return Method::normal;
-    if (R == 0.5) return Method::square;
+    if (R == 0.5) return Method::shape_two;
     if (1 / R > regions::uniform_a) return Method::uniform;
     return Method::boost;
 }
 
 // The method at (a, z) for the plain and logarithm forms, and for the power form where
-// power_method gives boost or square: regions 5 to 9 (the logarithm of z first where
+// power_method gives boost or shape_two: regions 5 to 9 (the logarithm of z first where
 // the form carries it; the plain form's by a alone, so that the inverses pass p or q).
 inline Method method_of(double a, double z, Argument form) {
     if (form != Argument::plain && !(z > regions::small_z)) return Method::small_z;

@@ -189,7 +189,7 @@ double uniform_tail_inv(const PowerGamma& g, double t, double c, bool central) {
 // L = -ln t, they approach the root from above; or on ln P(2, z) = ln c from
 // z0 = sqrt(2c), with P from its series exp(-z) sum_{k>=2} z^k/k! below z = 1.  Both
 // converge quadratically: after a step below 2^-30 relative the next would be below 2^-55.
-double square_tail_inv(double t, double c, bool central) {
+double shape_two_tail_inv(double t, double c, bool central) {
     if (!central) {
         const double ln_t = std::log(t);
         double z = -ln_t + std::log1p(-ln_t);
@@ -310,7 +310,7 @@ double power_tail_inv(const PowerGamma& g, double t) {
     switch (g.method) {
         case Method::exponential: return exponential_tail_inv(t, true) / g.beta;
         case Method::normal: return erf_tail_inv(t, true) / g.sqrt_beta;
-        case Method::square: return magnitude(g, square_tail_inv(t, c, central));
+        case Method::shape_two: return magnitude(g, shape_two_tail_inv(t, c, central));
         case Method::uniform: return uniform_tail_inv(g, t, c, central);
         default: break;
     }

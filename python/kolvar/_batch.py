@@ -180,11 +180,6 @@ def _errors(errors, refuse):
     return errors
 
 
-def _alpha(alpha, refuse):
-    rule = "alpha must be a number between 0 and 1, not"
-    return _checks.real_scalar(alpha, lambda kind, d: refuse(kind, f"{rule} {d}"))
-
-
 def _memory(function, call):
     try:
         return call()
@@ -198,7 +193,7 @@ def fit_axis(x, weights, censored, resolution, alpha, axis, threads, errors):
     args, given = _observations("fit", x, weights, censored, resolution)
     xv, xshape, fv, fshape, cv, cshape, delta = args
     axes = _axes(axis, len(xshape), refuse)
-    a = given["alpha"] = _alpha(alpha, refuse)
+    a = given["alpha"] = _checks.alpha(alpha, refuse)
     n, errors = _threads(threads, refuse), _errors(errors, refuse)
     other = tuple(e for d, e in enumerate(xshape) if d not in axes)
 
@@ -310,7 +305,7 @@ def fit_many(arrays, weights=None, *, censored=None, resolution=None, alpha=0.05
     ((2,), True)
     """
     refuse = _refuser("fit_many")
-    a = _alpha(alpha, refuse)
+    a = _checks.alpha(alpha, refuse)
     n, errors = _threads(threads, refuse), _errors(errors, refuse)
     if isinstance(arrays, np.ndarray) or not hasattr(arrays, "__len__"):
         raise refuse(TypeError, "arrays must be a sequence (list or tuple) of arrays; "

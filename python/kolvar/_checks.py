@@ -85,3 +85,9 @@ def element(i, name, values, shape):
     an array of the given shape."""
     index = ", ".join(str(int(k)) for k in np.unravel_index(i, shape)) if len(shape) else ""
     return f"{name}[{index}] = {float(values[i])!r}" if index else f"{name} = {float(values[i])!r}"
+
+
+def alpha(obj, refuse):
+    """The level alpha of a fit's intervals as a float (its value the core judges)."""
+    return real_scalar(obj, lambda kind, d: refuse(
+        kind, f"alpha must be a number between 0 and 1, not {d}"))

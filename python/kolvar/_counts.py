@@ -98,8 +98,7 @@ class CellCounts:
 
     def fit(self, alpha=0.05):
         refuse = _refuser("CellCounts.fit")
-        rule = "alpha must be a number between 0 and 1, not"
-        a = _checks.real_scalar(alpha, lambda kind, d: refuse(kind, f"{rule} {d}"))
+        a = _checks.alpha(alpha, refuse)
         answer = self._counts.fit(a)
         x, marks, counts = self._counts.cells()
         # the counts keep no arrays of the chunks: a refusal names no element of them

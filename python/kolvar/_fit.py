@@ -532,8 +532,7 @@ def _fit_arguments(function, x, weights, censored, resolution, alpha, loc, R, be
         args, given = _observations(function, x, weights, censored, resolution)
     except MemoryError as e:
         raise MemoryError(f"kolvar.{function}: not enough memory for the working arrays.") from e
-    rule = "alpha must be a number between 0 and 1, not"
-    a = _checks.real_scalar(alpha, lambda kind, d: refuse(kind, f"{rule} {d}"))
+    a = _checks.alpha(alpha, refuse)
     given["alpha"] = a
 
     def number(value, name, what):

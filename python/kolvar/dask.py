@@ -124,7 +124,7 @@ def _call_arguments(function, resolution, alpha):
     """alpha as a float, once the core has taken the call's resolution and alpha (on
     one observation, before any work reaches the workers); raises its refusal."""
     args, given = _fit._observations(f"dask.{function}", 1.0, None, None, resolution)
-    a = given["alpha"] = _batch._alpha(alpha, _refuser(function))
+    a = given["alpha"] = _checks.alpha(alpha, _refuser(function))
     refusal = _core.fit(*args, a)[0]
     if refusal is not None and refusal[1] in ("resolution", "alpha"):
         raise _fit._refusal(f"dask.{function}", refusal, given)

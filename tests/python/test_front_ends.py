@@ -2,12 +2,13 @@
 kolvar.fit and the command-line fitter refuse each bad observation set of
 refusal_table.txt by the same rule (the same sentence, Octave's identifier as the
 table gives it) at the same element (1-based in Octave, 0-based in Python, the line
-of the file for the command line), and warn of the same quantized data with the same
-count of exact zeros."""
+of the file for the command line), warn of the same quantized data with the same
+count of exact zeros, and give weights beyond the doubles one finite beta."""
 
 import os
 import pathlib
 import re
+import struct
 import subprocess
 import warnings
 
@@ -147,3 +148,33 @@ def test_reproducer_counts_agree(tmp_path):
 
     assert py_text.startswith(f"{zeros} exact zeros drove R towards 0"), py_text
     assert py_text == oct_text == cli_text + "."
+
+
+def test_weights_beyond_the_doubles_give_one_finite_beta(tmp_path):
+    # Small samples with weights near the largest double and a large sample with a
+    # small weight: the weighted sums leave the doubles at every scale of the data
+    # (beta was NaN in every front end).  Octave's wkolvar module, Python's wkolvar
+    # and the command line with -w give the same bits; R and beta those of the mpmath
+    # maximum of tests/estimator/wide_range_reference.inc.
+    a = 2.0**-537
+    x, g = [a, a, 9.6127624904659222e281], [1.7976931348623157e308, 1e300, a]
+    R_want, beta_want = 1.0515867848461966, 9.337877252429045e169
+
+    R, beta = kolvar.wkolvar(x, g)
+    assert R == pytest.approx(R_want, rel=1e-12)
+    assert beta == pytest.approx(beta_want, rel=5e-10)
+
+    (tmp_path / "x.txt").write_text("".join(f"{v!r}\n" for v in x))
+    (tmp_path / "g.txt").write_text("".join(f"{v!r}\n" for v in g))
+    r = subprocess.run([os.environ["KOLVAR_CLI"], "-w", str(tmp_path / "g.txt"),
+                        str(tmp_path / "x.txt")], capture_output=True, text=True, timeout=60)
+    assert r.returncode == 0 and r.stderr == "", r.stderr
+    assert r.stdout == f"R {R!r}\nbeta {beta!r}\n"
+
+    script = (f"addpath('{os.environ['KOLVAR_OCTAVE_DIR']}'); "
+              f"a = 2^-537; [R, beta] = wkolvar([a, a, {x[2]!r}], [{g[0]!r}, {g[1]!r}, a]); "
+              "printf('%s %s\\n', num2hex(R), num2hex(beta));")
+    o = subprocess.run([os.environ["KOLVAR_OCTAVE_CLI"], "--no-gui", "-q", "--eval", script],
+                       capture_output=True, text=True, timeout=120)
+    assert o.returncode == 0, o.stderr
+    assert o.stdout.split() == [struct.pack(">d", v).hex() for v in (R, beta)], o.stdout
