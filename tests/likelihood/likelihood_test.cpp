@@ -245,11 +245,11 @@ TEST(Likelihood, CellAndTailProbabilitiesMatchMpmath) {
         const double got = -km::ggd_likelihood(obs, c.R, c.beta).nll;
         const double err = std::fabs(got - c.log_probability);
         const bool tiny = c.log_probability < std::log(1e-300);
-        // exact values and tails near the ends of the doubles (values c x, beta c^-R)
-        // keep every digit of their logarithm: no shift of the size of ln c is added to
-        // them and taken away again (cells keep the digits of their kind at scale 1)
-        const bool far_scale = (std::fabs(c.x) < 1e-200 || std::fabs(c.x) > 1e200) &&
-                               c.beta != 1 && (c.delta == 0 || c.censored);
+        // exact values, cells and tails near the ends of the doubles (values c x, beta
+        // c^-R) keep every digit of their logarithm: no shift of the size of ln c is
+        // added to them and taken away again
+        const bool far_scale =
+            (std::fabs(c.x) < 1e-200 || std::fabs(c.x) > 1e200) && c.beta != 1;
         // 1e-12 relative in the probability above 1e-300, 1e-13 of the logarithm below;
         // 1e-15 relative (or of the logarithm beyond 1) for those
         const double tol = far_scale ? 1e-15 * std::max(1.0, std::fabs(c.log_probability))
