@@ -7,10 +7,11 @@
 // observation (model/likelihood.hpp): the same two lines, then the bounds when a
 // level is given.  The core decides every refusal and warning (model/checks.hpp);
 // this file words them, with the file and line of an offending number.  Either fit
-// warns on standard error where the likelihood fit would.  Several files are fitted
-// each on its own (in parallel, estimator/threads.hpp), and printed in their order,
-// each block headed by a line "file NAME"; a block's numbers are those of a call with
-// that file alone.
+// warns on standard error of the cap, of exact zeros and of nothing to fit; only the
+// likelihood fit, which scans the profile, of a higher likelihood elsewhere.  Several
+// files are fitted each on its own (in parallel, estimator/threads.hpp), and printed
+// in their order, each block headed by a line "file NAME"; a block's numbers are
+// those of a call with that file alone.
 //
 // Exit status: 0 when a result is printed (with or without a warning), 1 for bad
 // input, nothing to fit, a failed read or write, or lack of memory (in any of several

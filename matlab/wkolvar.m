@@ -44,6 +44,10 @@ function varargout = wkolvar(varargin)
 %                  huge beta.  All samples 0 give R = 20 and beta = Inf.
 %     NaN          R = 20 and beta = NaN, even with the weight 0.
 %     Inf          R = 20 and beta = 0 (with the weight 0: beta = NaN).
+%     weights      all 0, or one of them NaN or infinite: R = 20 and beta =
+%                  NaN.  ggdfit (ggdfit:BadFreq), Python's wkolvar and the
+%                  command-line fitter refuse such weights, and weights that
+%                  sum to 0.
 %     no root      when the derivative is positive at none of the trial
 %                  exponents (uniform data, a single non-zero sample), R = 20.
 %     root < 0.05  when the derivative is already positive at 0.05, R is its
@@ -120,6 +124,12 @@ end
 %! % beta at R: sum(g) / (R * sum(g .* abs(x).^R)); weights after numel(x) ignored.
 %! [R, beta] = wkolvar(x', [g' 7 7]);
 %! assert(beta, sum(g) / (R * sum(g .* abs(x) .^ R)), -1e-12);
+%!test
+%! % Weights all 0 or not finite: the cap and NaN, used as given.
+%! for w = {[0 0 0], [1 Inf 1], [1 NaN 1], -Inf(1, 3)}
+%!   [R, beta] = wkolvar([1 -2 3], w{1});
+%!   assert([R beta], [20 NaN]);
+%! end
 %!error <wkolvar requires at least one input argument> R = wkolvar()
 %!error <wkolvar requires at least one output argument> wkolvar([1 2 3], [1 1 1])
 %!error <wkolvar needs a real vector g as input> R = wkolvar([1 2 3], int32([1 1 1]))

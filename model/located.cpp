@@ -27,12 +27,15 @@ constexpr double lowest_quantile = 0.1;  // the range of the scans
 constexpr double step_fraction = 1e-3;   // of the scale: the second difference (cells)
 constexpr double location_tolerance = 1e-10;  // of the golden search, relative to the range
 constexpr std::size_t start_samples = 1 << 14;  // of the search on many cells or tails
+constexpr std::size_t sort_block = 1 << 20;     // values sorted between two checks
 
 void check_pass(const kolvar_estimator::PassCheck& check) {
     if (check.check) check();
 }
 
-// The values of non-zero frequency with their frequencies, sorted by value.
+// The values of non-zero frequency with their frequencies, sorted by value (-0 before
+// +0), then frequency: in blocks, then merged, with the check between the steps (one
+// sort of 2e7 values takes seconds); the order is total, so it is that of one sort.
 struct Sorted {
     std::vector<double> x, f, cumulative;  // cumulative[i]: sum of f[0..i]
     double quantile_index(double q) const {
@@ -42,14 +45,31 @@ struct Sorted {
     }
 };
 
-Sorted sorted(const Observations& obs, bool uncensored_only) {
+Sorted sorted(const Observations& obs, bool uncensored_only,
+              const kolvar_estimator::PassCheck& check) {
     std::vector<std::pair<double, double>> v;
     for (std::size_t i = 0; i < obs.n; ++i) {
         const double f = obs.freq ? obs.freq[i] : 1;
         if (f == 0 || (uncensored_only && obs.censored && obs.censored[i] != 0)) continue;
         v.emplace_back(obs.x[i], f);
     }
-    std::sort(v.begin(), v.end());
+    const auto before = [](const std::pair<double, double>& a, const std::pair<double, double>& b) {
+        if (a.first != b.first) return a.first < b.first;
+        if (std::signbit(a.first) != std::signbit(b.first)) return std::signbit(a.first);
+        return a.second < b.second;
+    };
+    const std::size_t n = v.size();
+    for (std::size_t i = 0; i < n; i += sort_block) {
+        check_pass(check);
+        std::sort(v.begin() + i, v.begin() + std::min(n, i + sort_block), before);
+    }
+    for (std::size_t width = sort_block; width < n; width *= 2) {
+        for (std::size_t i = 0; i + width < n; i += 2 * width) {
+            check_pass(check);
+            std::inplace_merge(v.begin() + i, v.begin() + i + width,
+                               v.begin() + std::min(n, i + 2 * width), before);
+        }
+    }
     Sorted s;
     double c = 0;
     for (const auto& p : v) {
@@ -208,8 +228,8 @@ Located refined(const Observations& obs, double alpha, Fixed fixed,
 Located locate(const Observations& obs, double alpha, Fixed fixed,
                const kolvar_estimator::PassCheck& check, unsigned threads) {
     const bool exact = obs.delta == 0 && !has_censored(obs);
-    Sorted s = sorted(obs, true);
-    if (s.x.empty()) s = sorted(obs, false);
+    Sorted s = sorted(obs, true, check);
+    if (s.x.empty()) s = sorted(obs, false, check);
     const auto fit_at = [&](double mu) {
         return ggd_fit_fixed(shifted(obs, mu).obs, alpha, fixed, check, threads);
     };

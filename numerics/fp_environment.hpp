@@ -28,9 +28,11 @@
 //      elsewhere    the C library's default environment FE_DFL_ENV (round to nearest, no
 //                   traps; glibc's clears flush-to-zero on AArch64 too), the caller's
 //                   whole environment restored with fesetenv.
-//    Measured on x86-64 (GCC 12, -O2): 10.5 ns a scope.  The compiler does not model the
-//    environment, so the arithmetic a scope protects must be in calls into other units
-//    (the drivers, the likelihood, the kernels), not inlined beside the switch.
+//    Measured on x86-64 (GCC 12, -O2, bench/fp_environment_time): 12 to 13 ns a scope,
+//    1.5 to 9 ns more on a kolvar() of 3 samples (about 1 us).  The compiler does not
+//    model the environment, so the arithmetic a scope protects must be in calls into
+//    other units (the drivers, the likelihood, the kernels), not inlined beside the
+//    switch.
 
 #include <cfloat>
 

@@ -1,8 +1,9 @@
 % The modules' results do not depend on Octave's floating-point state: with
 % flush-to-zero, denormals-are-zero or a directed rounding set by another module
 % (fp_state.mex, tests/build/fp_state_module.cpp, from the folder KOLVAR_FP_STATE_DIR),
-% kolvar, wkolvar and ggdcore give the bits they give in the default state, and the
-% state is as it was after each call.  The modules come from KOLVAR_OCTAVE_DIR.
+% kolvar, wkolvar and ggdcore (the kernels, the likelihood, the fit and the draws) give
+% the bits they give in the default state, and the state is as it was after each call.
+% The modules come from KOLVAR_OCTAVE_DIR.
 addpath(getenv('KOLVAR_OCTAVE_DIR'));
 addpath(getenv('KOLVAR_FP_STATE_DIR'));
 masks = 8064;   % MXCSR 0x1F80: every exception masked, round to nearest
@@ -23,7 +24,16 @@ calls = {'kolvar subnormal',  'kolvar',  {x},                        2
          'ggdcore cdf',       'ggdcore', {2, y, 1.3, 0.8},           1
          'ggdcore quantile',  'ggdcore', {4, [0.01 0.3 0.9], 1.3, 0.8}, 1
          'ggdcore fit subnormal', 'ggdcore', {6, x, [], [], 0, 0.05}, 5
-         'ggdcore fit',       'ggdcore', {6, y, [], g, 0, 0.05},     5};
+         'ggdcore fit',       'ggdcore', {6, y, [], g, 0, 0.05},     5
+         'ggdcore nll',       'ggdcore', {5, [1.3 0.8], y, [], g, 0}, 3
+         'ggdcore draws',     'seeded_draws', {0.7, 1, 500, 1},      2};
+
+function varargout = seeded_draws(varargin)
+  % ggdcore's draws (op 7) from the same states of rand and randn each time
+  randn('state', 7);
+  rand('state', 7);
+  [varargout{1:nargout}] = ggdcore(7, varargin{:});
+end
 
 function b = bits_of(module, args, count)
   out = cell(1, count);

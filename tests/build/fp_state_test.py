@@ -28,6 +28,7 @@ ORDINARY = np.array([0.3, -1.7, 0.02, -0.05, 1.1, 0.4, -6.5, 0.09, 3.1, -0.6, 0.
 WEIGHTS = np.array([1.0, 2.0, 0.5, 1.0, 3.0, 1.0, 2.0, 1.0, 0.25, 1.0, 1.5, 1.0])
 ROUNDED = np.round(ORDINARY, 1)
 CENSORED = np.abs(ORDINARY) > 3
+PROBABILITIES = np.array([1e-300, 0.01, 0.3, 0.9])
 
 CALLS = {
     "kolvar subnormal": lambda: kolvar.kolvar(SUBNORMAL),
@@ -38,6 +39,9 @@ CALLS = {
     "fit rounded": lambda: kolvar.fit(ROUNDED, resolution=0.1),
     "fit censored": lambda: kolvar.fit(ORDINARY, censored=CENSORED),
     "nll": lambda: kolvar.nll((1.3, 0.8), ORDINARY, WEIGHTS),
+    "ggd cdf subnormal": lambda: kolvar.ggd.cdf(SUBNORMAL, 0.3, 1.0),
+    "ggd ppf": lambda: kolvar.ggd.ppf(PROBABILITIES, 1.3, 0.8),
+    "ggd rvs": lambda: kolvar.ggd(0.7, 1.0).rvs(size=1000, random_state=1),
 }
 
 

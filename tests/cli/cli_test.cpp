@@ -736,6 +736,42 @@ TEST_F(Cli, FitsWarnOfTheCapAndOfZeros) {
     expect_same_fit({plain_fit.at(0), plain_fit.at(1)}, direct(rounded));
 }
 
+// The fits of the highest likelihood as the other front ends make them: censored zeros
+// tell nothing (the cap), a censored sample beyond an exact one (R near 0.563), a
+// resolution finer than the integers' grid (the grid's step named), and exact samples
+// whose plain root is not the highest likelihood (named with --alpha; the plain fit
+// does not scan for it).
+TEST_F(Cli, FitsReachTheHighestLikelihoodOrSaySo) {
+    write(dir / "one.txt", "0\n0\n1\n");
+    write(dir / "one_marks.txt", "1\n1\n0\n");
+    const Result zeros = run({"--censored", "one_marks.txt", "one.txt"});
+    EXPECT_EQ(parse_lines(zeros, false).at(0), 20);
+    EXPECT_NE(zeros.err.find("no maximum below the cap R = 20"), std::string::npos) << zeros.err;
+    write(dir / "pair.txt", "0.5\n2.0\n");
+    write(dir / "pair_marks.txt", "0\n1\n");
+    const Result pair = run({"--censored", "pair_marks.txt", "pair.txt"});
+    EXPECT_NEAR(parse_lines(pair, false).at(0), 0.563, 0.01);
+    EXPECT_EQ(pair.err, "");
+    std::vector<double> integers = normal_samples(200, 1, 3);
+    for (double& v : integers) v = std::round(v);
+    write(dir / "integers.txt", as_text(integers));
+    const Result fine = run({"--resolution", "1e-6", "integers.txt"});
+    EXPECT_LT(parse_lines(fine, false).at(0), 0.05);
+    EXPECT_NE(fine.err.find("the data lie on a grid of step 1, coarser than the resolution "
+                            "given; give 1 as the resolution"),
+              std::string::npos)
+        << fine.err;
+    write(dir / "five.txt",
+          "0.025076405383158668\n0.0064177720884973132\n-0.0030040996496958463\n"
+          "-0.044842869798514928\n0.019067015348779075\n");
+    const Result scanned = run({"--alpha", "0.05", "five.txt"});
+    const Result plain = run({"five.txt"});
+    EXPECT_EQ(parse_lines(scanned, true).at(0), parse_lines(plain, false).at(0));
+    EXPECT_NE(scanned.err.find("the likelihood is higher at R = 20"), std::string::npos)
+        << scanned.err;
+    EXPECT_EQ(plain.err, "");
+}
+
 // The committed example data sets come from their generator, and fit as they should.
 // Several files: one block each, in their order, each the output of a call with that
 // file alone (numbers and warnings), whatever the thread count; a file that cannot be

@@ -62,6 +62,11 @@ problems = expect(problems, 'ggdstat:NoMemory', 'ggdstat(sparse)', @() ggdstat(h
 problems = expect(problems, 'ggdlike:NoMemory', 'ggdlike(sparse)', ...
                   @() ggdlike([2 1], huge));
 problems = expect(problems, 'ggdfit:NoMemory', 'ggdfit(sparse)', @() ggdfit(huge));
+problems = expect(problems, 'ggdprob:NoMemory', 'ggdprob(sparse)', @() ggdprob(huge, 1, 2, 1));
+problems = expect(problems, 'ggdkl:NoMemory', 'ggdkl(sparse)', @() ggdkl(huge, 1, 2, 1));
+problems = expect(problems, 'ggdentropy:NoMemory', 'ggdentropy(sparse)', @() ggdentropy(huge, 1));
+problems = expect(problems, 'ggdlrtest:NoMemory', 'ggdlrtest(sparse)', @() ggdlrtest(huge, 2));
+problems = expect(problems, 'ggdgof:NoMemory', 'ggdgof(sparse)', @() ggdgof(huge));
 problems = expect(problems, 'ggdrnd:TooLarge', 'ggdrnd 1e6 x 1e6', ...
                   @() ggdrnd(2, 1, 1e6, 1e6));
 problems = expect(problems, 'ggdrnd:TooLarge', 'ggdrnd [1e6 1e6]', ...
@@ -77,6 +82,11 @@ end
 problems = expect(problems, 'ggdstat:NoMemory', ['ggdstat' what], @() ggdstat(x, 1));
 problems = expect(problems, 'ggdlike:NoMemory', ['ggdlike' what], @() ggdlike([2 1], x));
 problems = expect(problems, 'ggdfit:NoMemory', ['ggdfit' what], @() ggdfit(x));
+problems = expect(problems, 'ggdprob:NoMemory', ['ggdprob' what], @() ggdprob(x, 2, 2, 1));
+problems = expect(problems, 'ggdkl:NoMemory', ['ggdkl' what], @() ggdkl(x, 1, 2, 1));
+problems = expect(problems, 'ggdentropy:NoMemory', ['ggdentropy' what], @() ggdentropy(x, 1));
+problems = expect(problems, 'ggdlrtest:NoMemory', ['ggdlrtest' what], @() ggdlrtest(x, 2));
+problems = expect(problems, 'ggdgof:NoMemory', ['ggdgof' what], @() ggdgof(x));
 problems = expect(problems, 'ggdrnd:TooLarge', ['ggdrnd' what], @() ggdrnd(2, 1, 2 * n, 1));
 problems = refuses(problems, 'kolvar', ['kolvar' what], @() kolvar(x));
 problems = refuses(problems, 'wkolvar', ['wkolvar' what], @() wkolvar(x));

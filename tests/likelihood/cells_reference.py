@@ -45,7 +45,11 @@ def cell(R, beta, x, delta):
             # beyond the working digits: the midpoint rule, whose relative error
             # delta^2/24 |p''/p| is below 1e-70 here
             return pm * delta
-        return pm * mp.quad(lambda t: mp.exp(beta * (m ** R - t ** R)), [lo, hi])
+        # over s in [-1, 1], t = m + s delta/2: quad's tolerance is absolute, and over
+        # [lo, hi] itself a cell of width 1e-306 would end at its first estimate
+        # (4e-14 off for the cells of the data near 1e-300)
+        h = mp.mpf(delta) / 2
+        return pm * h * mp.quad(lambda s: mp.exp(beta * (m ** R - (m + s * h) ** R)), [-1, 1])
     return mp.gammainc(a, beta * lo ** R, beta * hi ** R, regularized=True) / 2
 
 

@@ -247,11 +247,11 @@ TEST(Likelihood, CellAndTailProbabilitiesMatchMpmath) {
         const double got = -km::ggd_likelihood(obs, c.R, c.beta).nll;
         const double err = std::fabs(got - c.log_probability);
         const bool tiny = c.log_probability < std::log(1e-300);
-        // exact values and tails near the ends of the doubles (values c x, beta c^-R)
-        // keep every digit of their logarithm: no shift of the size of ln c is added to
-        // them and taken away again (cells keep the digits of their kind at scale 1)
-        const bool far_scale = (std::fabs(c.x) < 1e-200 || std::fabs(c.x) > 1e200) &&
-                               c.beta != 1 && (c.delta == 0 || c.censored);
+        // exact values, cells and tails near the ends of the doubles (values c x, beta
+        // c^-R) keep every digit of their logarithm: no shift of the size of ln c is
+        // added to them and taken away again
+        const bool far_scale =
+            (std::fabs(c.x) < 1e-200 || std::fabs(c.x) > 1e200) && c.beta != 1;
         // 1e-12 relative in the probability above 1e-300, 1e-13 of the logarithm below;
         // 1e-15 relative (or of the logarithm beyond 1) for those
         const double tol = far_scale ? 1e-15 * std::max(1.0, std::fabs(c.log_probability))
@@ -675,19 +675,20 @@ km::Estimate fit(const Sample& s) {
 }
 
 // A status that claims the maximum (interior, cap) holds a nll at most that of the
-// brute force, to 1e-9.
-void expect_highest(const Sample& s, const std::string& label) {
+// brute force, to 1e-9.  Returns whether the status claims it.
+bool expect_highest(const Sample& s, const std::string& label) {
     km::Observations obs;
     obs.x = s.x.data();
     obs.n = s.x.size();
     obs.delta = s.delta;
     obs.censored = s.censored.empty() ? nullptr : s.censored.data();
     const km::Estimate e = km::ggd_fit(obs, 0.05);
-    if (e.status != km::FitStatus::interior && e.status != km::FitStatus::cap) return;
+    if (e.status != km::FitStatus::interior && e.status != km::FitStatus::cap) return false;
     const double brute = brute_force_nll(obs);
     EXPECT_LE(e.nll, brute + 1e-9 * std::max(1.0, std::fabs(brute)))
         << label << ": R " << e.R << " beta " << e.beta << " status "
         << static_cast<int>(e.status);
+    return true;
 }
 
 }  // namespace
@@ -733,8 +734,12 @@ TEST(Fit, ReachesTheHighestLikelihood) {
 }
 
 // 500 fits of 2 to 30 samples, quantized (on grids coarser or finer than the data's)
-// or censored (some at 0), against the brute force.
+// or censored (some at 0), against the brute force.  Measured: 479 claim the maximum
+// (349 interior, 130 at the cap), each within 4e-14 of the brute force's nll or
+// below it; the rest are nothing to fit (14, every sample censored), fine_grid (4)
+// and higher_elsewhere (3, exact samples).
 TEST(Fit, SmallSamplesReachTheHighestLikelihood) {
+    int claimed = 0;
     std::mt19937_64 rng(2027);
     std::uniform_int_distribution<int> size(2, 30);
     std::uniform_real_distribution<double> unit(0, 1);
@@ -759,8 +764,9 @@ TEST(Fit, SmallSamplesReachTheHighestLikelihood) {
                 }
             }
         }
-        expect_highest(s, "fit " + std::to_string(r));
+        claimed += expect_highest(s, "fit " + std::to_string(r));
     }
+    EXPECT_GE(claimed, 450);  // most fits are checked, not passed over by their status
 }
 
 // The fit of exact values read from the caller's array, whose passes (the derivatives

@@ -33,6 +33,9 @@ else:
     # fit: the likelihood fit's plain path; kolvar and wkolvar on two threads, the passes'
     # parallel path
     kw = {"threads": 2} if function in ("kolvar", "wkolvar") else {}
+    if function == "fit_loc":
+        # the located fit: its sort of the samples, then the fits about each trial location
+        function, kw = "fit", {"loc": "fit"}
     call = lambda: getattr(kolvar, function)(*args, **kw)
 small = [0.3, -1.7, 2.2, -0.05, 1.1]
 before = kolvar.kolvar(small)
@@ -47,7 +50,7 @@ else:
 """
 
 
-@pytest.mark.parametrize("function", ["kolvar", "wkolvar", "fit", "rvs"])
+@pytest.mark.parametrize("function", ["kolvar", "wkolvar", "fit", "fit_loc", "rvs"])
 def test_ctrl_c_ends_a_long_call_within_a_second(function):
     child = subprocess.Popen([sys.executable, "-c", CHILD, function], stdout=subprocess.PIPE,
                              stderr=subprocess.PIPE, text=True)
