@@ -99,6 +99,16 @@ public:
             }
         };
 
+        // The sleeping helpers are woken for the slots freed every wake_every blocks
+        // (each wake costs the caller a system call, and wakes every helper), and
+        // whenever the caller waits: the block it waits for is always free.
+        const std::size_t wake_every = std::max<std::size_t>(1, threads_ / 2);
+        const auto wake = [&] {
+            if (helpers_sleep) {
+                const std::lock_guard<std::mutex> hold(lock);
+                freed.notify_all();
+            }
+        };
         std::vector<std::thread> helpers;
         try {
             helpers.reserve(threads_);
@@ -111,6 +121,7 @@ public:
             if (helpers.empty()) {
                 fill(j * pass_block, end(j), p, p + pass_block);
             } else if (!is_filled(j)) {
+                wake();  // the helper of block j may sleep for a slot freed unannounced
                 await(is_filled, j);
                 if (!is_filled(j)) {
                     std::unique_lock<std::mutex> hold(lock);
@@ -121,10 +132,7 @@ public:
             }
             add(j * pass_block, end(j), p, p + pass_block);
             added = j + 1;
-            if (helpers_sleep) {
-                const std::lock_guard<std::mutex> hold(lock);
-                freed.notify_all();
-            }
+            if ((j + 1) % wake_every == 0) wake();
         }
         for (std::thread& t : helpers) t.join();
     }

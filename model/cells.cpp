@@ -609,15 +609,16 @@ struct ExactSums {
             z[2] += cz * mu * mu;
         }
     }
-    // add(1, mu[i], z[i]) for each x[i] off 0: where every z is at most 2^900 and the
-    // normalization is not Stirling's, in a loop without calls, whose sums stay in
-    // registers (the caller's adding sets the pace of a threaded pass).
-    void add_block(const double* x, const double* mu, const double* zs, std::size_t n) {
+    // add(1, mu[i], z[i]) for each value off 0 (z[i] not below 0): where every z is at
+    // most 2^900 and the normalization is not Stirling's, in a loop without calls,
+    // whose sums stay in registers (the caller's adding sets the pace of a threaded
+    // pass).
+    void add_block(const double* mu, const double* zs, std::size_t n) {
         bool plain = !p->stirling;
-        for (std::size_t i = 0; i < n && plain; ++i) plain = !(x[i] != 0) || zs[i] <= 0x1p900;
+        for (std::size_t i = 0; i < n && plain; ++i) plain = zs[i] <= 0x1p900;
         if (!plain) {
             for (std::size_t i = 0; i < n; ++i)
-                if (x[i] != 0) add(1, mu[i], zs[i]);
+                if (!(zs[i] < 0)) add(1, mu[i], zs[i]);
             return;
         }
         const double w = p->w;
@@ -625,9 +626,9 @@ struct ExactSums {
         double z0 = z[0], z1 = z[1], z2 = z[2];
         const auto each = [&](auto derivatives) {
             for (std::size_t i = 0; i < n; ++i) {
-                if (x[i] == 0) continue;
-                c += 1;
                 const double y = zs[i];
+                if (y < 0) continue;  // a zero
+                c += 1;
                 if (y == 0) continue;
                 const double lambda = mu[i] + w;
                 Sz += y;

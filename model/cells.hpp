@@ -85,22 +85,28 @@ void count_kinds(const DataSet& data, Estimate& e);
 DataSet data_set(const Observations& obs, bool scale = true, bool count = true,
                  bool borrow = false, unsigned threads = 1);
 
+// 2^-k where it is a double, else 0: v * 2^-k is then ldexp(v, -k), the one rounding
+// of the same product, at the cost of a multiplication.
+inline double inverse_unit(int k) { return k >= -1023 && k <= 1074 ? std::ldexp(1.0, -k) : 0; }
+
 // The entry of exact value v (a magnitude off 0, frequency 1) as data_set forms it:
-// m = v 2^-k, and ln m from m itself, or from v where m is below the normal range.
-inline Distinct exact_entry(int k, double v) {
-    const double m = std::ldexp(v, -k);
+// m = v 2^-k (unit = inverse_unit(k)), and ln m from m itself, or from v where m is
+// below the normal range.
+inline Distinct exact_entry(int k, double unit, double v) {
+    const double m = unit != 0 ? v * unit : std::ldexp(v, -k);
     const double log_m =
         std::fabs(m) >= DBL_MIN ? std::log(std::fabs(m)) : std::log(v) - k * kolvar_numerics::ln2;
     return {m, log_m, 1};
 }
 
 // One pass over the exact values off 0, in the order given: term(e, t, u) forms the
-// two terms t, u of entry e, and sums.add(e.count, t, u) adds them; the sums are
-// returned.  Over borrowed values, on up to data.threads threads, the terms of a block
-// are formed on any of them (term copied to each) and added on the caller's in index
-// order (estimator/ordered_pass.hpp) by sums.add_block(x, t, u, n), which must add
-// those of each x[i] off 0 as add(1, t[i], u[i]) would: every sum is then the serial
-// loop's bit for bit.
+// two terms t, u of entry e (u not negative, or NaN), and sums.add(e.count, t, u) adds
+// them; the sums are returned.  Over borrowed values, on up to data.threads threads,
+// the terms of a block are formed on any of them (term copied to each; a zero's u is
+// -1) and added on the caller's in index order (estimator/ordered_pass.hpp) by
+// sums.add_block(t, u, n), which must add those of each i whose u[i] is not below 0
+// as add(1, t[i], u[i]) would: every sum is then the serial loop's bit for bit.  The
+// caller reads the terms alone, not the values: its adding sets the pace.
 template <class Term, class Sums>
 Sums exact_pass(const DataSet& data, const Term& term, Sums sums) {
 #if KOLVAR_HAS_THREADS
@@ -108,19 +114,24 @@ Sums exact_pass(const DataSet& data, const Term& term, Sums sums) {
     if (data.borrowed && data.threads > 1 && n >= 2 * kolvar_estimator::pass_block) {
         const double* const x = data.borrowed;
         const int k = data.scale_exponent;
+        const double unit = inverse_unit(k);
         kolvar_estimator::OrderedPass(data.threads, n)
             .run(
                 n,
-                [x, k, &term](std::size_t b, std::size_t e, double* t, double* u) {
+                [x, k, unit, &term](std::size_t b, std::size_t e, double* t, double* u) {
                     // on this thread's stack, not on a line the caller writes as it adds
                     const Term f = term;
                     for (std::size_t i = b; i < e; ++i) {
                         const double v = std::fabs(x[i]);
-                        if (v != 0) f(exact_entry(k, v), t[i - b], u[i - b]);
+                        if (v != 0) {
+                            f(exact_entry(k, unit, v), t[i - b], u[i - b]);
+                        } else {
+                            u[i - b] = -1;
+                        }
                     }
                 },
-                [x, &sums](std::size_t b, std::size_t e, const double* t, const double* u) {
-                    sums.add_block(x + b, t, u, e - b);
+                [&sums](std::size_t b, std::size_t e, const double* t, const double* u) {
+                    sums.add_block(t, u, e - b);
                 });
         return sums;
     }
@@ -134,9 +145,10 @@ Sums exact_pass(const DataSet& data, const Term& term, Sums sums) {
         for (const Distinct& e : data.exact) one(e);
         return sums;
     }
+    const double unit = inverse_unit(data.scale_exponent);
     for (std::size_t i = 0; i < data.borrowed_n; ++i) {
         const double v = std::fabs(data.borrowed[i]);
-        if (v != 0) one(exact_entry(data.scale_exponent, v));
+        if (v != 0) one(exact_entry(data.scale_exponent, unit, v));
     }
     return sums;
 }

@@ -8,8 +8,10 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <vector>
 
 #include "estimator/drivers.hpp"
+#include "estimator/threads.hpp"
 #include "model/grid.hpp"
 
 namespace kolvar_model {
@@ -25,11 +27,23 @@ bool same_extents(Extents a, Extents b) {
     return true;
 }
 
-// The first element of v[0, n) that fails ok, or no_element.
+// The first element of v[0, n) that fails ok, or no_element; in parts of 2^18
+// elements on up to `threads` threads, the first of the parts' first.
 template <class Ok>
-std::size_t first_failing(const double* v, std::size_t n, Ok ok) {
-    for (std::size_t i = 0; i < n; ++i)
-        if (!ok(v[i])) return i;
+std::size_t first_failing(const double* v, std::size_t n, Ok ok, unsigned threads) {
+    constexpr std::size_t part = std::size_t{1} << 18;
+    const std::size_t parts = (n + part - 1) / part;
+    std::vector<std::size_t> first(parts, no_element);
+    kolvar_estimator::for_each_task(parts, threads, [&](std::size_t p) {
+        for (std::size_t i = p * part; i < std::min(n, (p + 1) * part); ++i) {
+            if (!ok(v[i])) {
+                first[p] = i;
+                return;
+            }
+        }
+    });
+    for (const std::size_t f : first)
+        if (f != no_element) return f;
     return no_element;
 }
 
@@ -51,29 +65,32 @@ bool sum_is_zero(const double* g, std::size_t n) {
 
 // The rules of the observations, fitting or not; those of a whole set (not empty, not
 // weighing nothing) unless a chunk of a stream.
-Verdict check_observations(const Arguments& a, bool fitting, bool chunk = false) {
+Verdict check_observations(const Arguments& a, bool fitting, bool chunk = false,
+                           unsigned threads = 1) {
     const Observations& obs = a.obs;
     if (const Verdict v = check_count(obs.n); v.rule != Rule::ok) return v;
     if (fitting && obs.n == 0 && !chunk) return {Rule::empty, no_element};
     if (fitting) {
         const Verdict v =
-            at(Rule::x_not_finite, first_failing(obs.x, obs.n, [](double x) {
-                   return std::isfinite(x);
-               }));
+            at(Rule::x_not_finite, first_failing(
+                                       obs.x, obs.n, [](double x) { return std::isfinite(x); },
+                                       threads));
         if (v.rule != Rule::ok) return v;
     }
     if (obs.censored) {
         if (!same_extents(a.marks_extents, a.x_extents)) return {Rule::marks_shape, no_element};
-        const Verdict v = at(Rule::mark_value, first_failing(obs.censored, obs.n, [](double c) {
-                                 return c == 0 || c == 1;
-                             }));
+        const Verdict v = at(Rule::mark_value, first_failing(
+                                                   obs.censored, obs.n,
+                                                   [](double c) { return c == 0 || c == 1; },
+                                                   threads));
         if (v.rule != Rule::ok) return v;
     }
     if (obs.freq) {
         if (!same_extents(a.freq_extents, a.x_extents)) return {Rule::freq_shape, no_element};
-        const Verdict v = at(Rule::freq_value, first_failing(obs.freq, obs.n, [](double f) {
-                                 return f >= 0 && f < HUGE_VAL;
-                             }));
+        const Verdict v = at(Rule::freq_value, first_failing(
+                                                   obs.freq, obs.n,
+                                                   [](double f) { return f >= 0 && f < HUGE_VAL; },
+                                                   threads));
         if (v.rule != Rule::ok) return v;
         if (obs.n > 0 && !chunk && sum_is_zero(obs.freq, obs.n)) {
             return {Rule::weights_zero, no_element};
@@ -116,7 +133,7 @@ Verdict check_alpha(double alpha) {
 
 FitReport checked_fit(const Arguments& a, double alpha, kolvar_estimator::PassCheck check,
                       unsigned threads) {
-    FitReport r{check_observations(a, true), unfitted(), Warning::none, {}};
+    FitReport r{check_observations(a, true, false, threads), unfitted(), Warning::none, {}};
     if (r.verdict.rule == Rule::ok) r.verdict = check_alpha(alpha);
     if (r.verdict.rule != Rule::ok) return r;
     r.estimate = ggd_fit(kernel_observations(a), alpha, check, threads);
@@ -137,7 +154,7 @@ LikelihoodReport checked_likelihood(const Arguments& a, double R, double beta) {
 
 Verdict check_weights(const double* g, std::size_t n) {
     const Verdict v =
-        at(Rule::weight_value, first_failing(g, n, [](double w) { return std::isfinite(w); }));
+        at(Rule::weight_value, first_failing(g, n, [](double w) { return std::isfinite(w); }, 1));
     if (v.rule != Rule::ok) return v;
     return sum_is_zero(g, n) ? Verdict{Rule::weights_zero, no_element} : Verdict{};
 }
@@ -227,7 +244,7 @@ Verdict check_options(const FitOptions& o) {
 
 OptionsReport checked_fit_with(const Arguments& a, double alpha, const FitOptions& options,
                                kolvar_estimator::PassCheck check, unsigned threads) {
-    OptionsReport r{check_observations(a, true),
+    OptionsReport r{check_observations(a, true, false, threads),
                     {unfitted(), options.loc, nan, {nan, nan}, 0, nan, nan, false},
                     Warning::none,
                     Warning::none,
@@ -258,7 +275,7 @@ LikelihoodReport checked_likelihood_at(const Arguments& a, double R, double beta
 
 TestReport checked_test_R(const Arguments& a, double alpha, const FitOptions& options, double R0,
                           kolvar_estimator::PassCheck check, unsigned threads) {
-    TestReport r{check_observations(a, true), {}};
+    TestReport r{check_observations(a, true, false, threads), {}};
     r.test.lr = {nan, nan};
     if (r.verdict.rule == Rule::ok) r.verdict = check_alpha(alpha);
     if (r.verdict.rule == Rule::ok) r.verdict = check_options(options);

@@ -500,18 +500,18 @@ double rate_at(const DataSet& data, double R) {
     struct Sum {
         double S;
         void add(double count, double t, double) { S += count * t; }
-        void add_block(const double* x, const double* t, const double*, std::size_t n) {
+        void add_block(const double* t, const double* u, std::size_t n) {
             double s = S;
             for (std::size_t i = 0; i < n; ++i)
-                if (x[i] != 0) s += t[i];
+                if (!(u[i] < 0)) s += t[i];
             S = s;
         }
     };
-    const double S =
-        exact_pass(
-            data, [R](const Distinct& e, double& t, double&) { t = std::exp(R * e.log_m); },
-            Sum{0})
-            .S;
+    const auto term = [R](const Distinct& e, double& t, double& u) {
+        t = std::exp(R * e.log_m);
+        u = 0;
+    };
+    const double S = exact_pass(data, term, Sum{0}).S;
     return std::log(data.exact_count) - std::log(R) - std::log(S);
 }
 
@@ -586,8 +586,11 @@ public:
             }
             count[p] = std::move(c);
         });
+        // the bins of each exponent on the threads, listed in rising order
         const double log_unit = data.scale_exponent * ln2;
-        for (std::size_t r = 0; r < used.size(); ++r) {
+        std::vector<std::vector<Bin>> list(used.size());
+        std::vector<double> largest(used.size(), 0);
+        kolvar_estimator::for_each_task(used.size(), threads, [&](std::size_t r) {
             for (std::uint64_t j = 0; j < bins; ++j) {
                 std::uint64_t c = 0;
                 for (const auto& t : count) c += t[r * bins + j];
@@ -596,10 +599,14 @@ public:
                 double v_lo;
                 std::memcpy(&v_lo, &lo, sizeof v_lo);
                 const double log_lo = std::log(v_lo);  // -Inf for the bin of 0
-                lowest_.push_back({log_lo - log_unit, static_cast<double>(c)});
+                list[r].push_back({log_lo - log_unit, static_cast<double>(c)});
                 if (log_lo > -HUGE_VAL)
-                    largest_log_ = std::max(largest_log_, std::fabs(log_lo) + std::fabs(log_unit));
+                    largest[r] = std::max(largest[r], std::fabs(log_lo) + std::fabs(log_unit));
             }
+        });
+        for (std::size_t r = 0; r < used.size(); ++r) {
+            lowest_.insert(lowest_.end(), list[r].begin(), list[r].end());
+            largest_log_ = std::max(largest_log_, largest[r]);
         }
         usable_ = true;
     }

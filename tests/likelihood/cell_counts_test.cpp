@@ -78,8 +78,9 @@ void expect_same(const km::FitReport& got, const km::FitReport& want, const char
     EXPECT_EQ(got.verdict.rule, want.verdict.rule) << what;
     EXPECT_EQ(got.warning, want.warning) << what;
     EXPECT_EQ(got.off_grid.count, want.off_grid.count) << what;
-    if (in_order && want.off_grid.count > 0)
+    if (in_order && want.off_grid.count > 0) {
         EXPECT_EQ(got.off_grid.example, want.off_grid.example) << what;
+    }
     EXPECT_TRUE(kolvar_test::same_estimate(got.estimate, want.estimate))
         << what << std::hexfloat << ": R " << got.estimate.R << " " << want.estimate.R;
 }
