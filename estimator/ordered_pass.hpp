@@ -24,6 +24,19 @@
 
 #include "estimator/threads.hpp"
 
+namespace kolvar_estimator {
+
+// The most helpers of a pass, where the caller's adding sets the pace.
+constexpr unsigned pass_threads = 8;
+
+// The threads of a call of `threads` that a pass running beside leaves free: those
+// beyond its helpers and its adding thread (0 where there are none).
+constexpr unsigned beside_pass(unsigned threads) {
+    return KOLVAR_HAS_THREADS && threads > pass_threads + 1 ? threads - (pass_threads + 1) : 0;
+}
+
+}  // namespace kolvar_estimator
+
 #if KOLVAR_HAS_THREADS
 #include <algorithm>
 #include <atomic>
@@ -40,9 +53,6 @@ namespace kolvar_estimator {
 // Samples of a block: some 160 us of pow, against the 10 to 100 us in which a thread
 // waiting for a filled slot wakes on a loaded machine.
 constexpr std::size_t pass_block = 16384;
-// The most helpers of a pass, where the caller's adding sets the pace.
-constexpr unsigned pass_threads = 8;
-
 class OrderedPass {
 public:
     // Passes over n samples on up to `threads` helpers (no more than pass_threads, nor

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <exception>
+#include <utility>
 
 // KOLVAR_HAS_THREADS is 0 where the C++ library has no threads (mingw-w64's win32
 // thread model): there every call takes one thread, and for_each_task runs the tasks
@@ -106,5 +108,57 @@ void for_each_task(std::size_t n, unsigned threads, Task task) {
     if (error) std::rethrow_exception(error);
 #endif
 }
+
+// task() on a thread of its own while the caller goes on (on the caller's thread at
+// once where no thread can be had, or the library has none), in the caller's
+// floating-point environment; join() waits for it and rethrows what it threw, and the
+// destructor waits for it.
+class Beside {
+public:
+    template <class Task>
+    explicit Beside(Task task) {
+#if KOLVAR_HAS_THREADS
+        std::fenv_t environment;
+        std::fegetenv(&environment);
+        try {
+            thread_ = std::thread([this, task, environment] {
+                std::fesetenv(&environment);
+                run(task);
+            });
+            return;
+        } catch (...) {
+            // no thread to be had: the task runs here
+        }
+#endif
+        run(task);
+    }
+    Beside(const Beside&) = delete;
+    Beside& operator=(const Beside&) = delete;
+    ~Beside() { wait(); }
+
+    void join() {
+        wait();
+        if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+    }
+
+private:
+    template <class Task>
+    void run(const Task& task) noexcept {
+        try {
+            task();
+        } catch (...) {
+            error_ = std::current_exception();
+        }
+    }
+    void wait() {
+#if KOLVAR_HAS_THREADS
+        if (thread_.joinable()) thread_.join();
+#endif
+    }
+#if KOLVAR_HAS_THREADS
+    std::thread thread_;
+#endif
+    std::exception_ptr error_;
+};
 
 }  // namespace kolvar_estimator

@@ -40,6 +40,7 @@
 #include "model/cells.hpp"
 #include "model/distribution.hpp"
 #include "estimator/drivers.hpp"
+#include "estimator/ordered_pass.hpp"
 #include "estimator/threads.hpp"
 #include "numerics/gamma_tails.hpp"
 #include "numerics/special.hpp"
@@ -824,14 +825,29 @@ Estimate fit_data(DataSet data, const Observations& obs, double alpha,
         // near the ends of the range), from the maximum in beta at this R,
         // beta' = sum count / (R sum count m'^R).
         w = beta >= DBL_MIN && beta < HUGE_VAL ? scaled_log(beta, R, k) : rate_at(data, R);
+        // The plain fit's root against the profile, in closed form for exact values,
+        // with the bound of the profile for values from the caller's array: formed on
+        // the threads the pass of the derivatives leaves, beside it, or after it.
+        const bool against_profile = !(R < fit_first_trial && data.zeros != 0);
+        const auto bound = [&](unsigned t) {
+            return against_profile && data.borrowed ? ProfileFloor(data, t).at(grid, t)
+                                                    : std::vector<double>(grid.size(), -HUGE_VAL);
+        };
         // one pass for the derivatives in the data set's units and nll as given (below)
-        d = log_likelihood(data, R, w, true, plain_log_beta(e.beta, w, R, k));
-        if (!(R < fit_first_trial && data.zeros != 0)) {
-            // The plain fit's root against the profile, in closed form for exact values.
+        const auto derivatives = [&] {
+            return log_likelihood(data, R, w, true, plain_log_beta(e.beta, w, R, k));
+        };
+        std::vector<double> floor;
+        if (const unsigned spare = kolvar_estimator::beside_pass(threads)) {
+            kolvar_estimator::Beside beside([&] { floor = bound(spare); });
+            d = derivatives();
+            beside.join();
+        } else {
+            d = derivatives();
+            floor = bound(threads);
+        }
+        if (against_profile) {
             double best = d.nll_scaled;
-            const std::vector<double> floor =
-                data.borrowed ? ProfileFloor(data, threads).at(grid, threads)
-                              : std::vector<double>(grid.size(), -HUGE_VAL);
             for (std::size_t i = 0; i < grid.size(); ++i) {
                 const double r = grid[i];
                 // the cap, where kolvar() found no root; below fit_first_trial exact zeros

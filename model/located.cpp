@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "estimator/ordered_pass.hpp"
 #include "estimator/threads.hpp"
 #include "model/golden.hpp"
 #include "numerics/special.hpp"
@@ -329,11 +330,22 @@ LocatedEstimate ggd_fit_located(const Observations& obs, double alpha, const Fit
                         free_count(options.fixed) + (options.fit_loc ? 1 : 0), nan, nan, false};
     if (!options.fit_loc) {
         const Shifted s = shifted(obs, options.loc);
-        out.estimate = ggd_fit_fixed(s.obs, alpha, options.fixed, check, threads);
         const double z =
             kolvar_numerics::normal_upper_quantile(off_centre_margin * off_centre_level);
         const bool exact = obs.delta == 0 && !has_censored(obs);
-        if (exact && out.estimate.status != FitStatus::nothing && looks_off_centre(s.obs, z, threads)) {
+        // the screen of exact values on the threads the fit's passes leave, beside the
+        // fit, or after it
+        bool looks = false;
+        if (const unsigned spare = exact ? kolvar_estimator::beside_pass(threads) : 0) {
+            kolvar_estimator::Beside screen([&] { looks = looks_off_centre(s.obs, z, spare); });
+            out.estimate = ggd_fit_fixed(s.obs, alpha, options.fixed, check, threads);
+            screen.join();
+        } else {
+            out.estimate = ggd_fit_fixed(s.obs, alpha, options.fixed, check, threads);
+            looks = exact && out.estimate.status != FitStatus::nothing &&
+                    looks_off_centre(s.obs, z, threads);
+        }
+        if (exact && out.estimate.status != FitStatus::nothing && looks) {
             const Located l = locate(s.obs, alpha, options.fixed, check, threads);
             out.centre = l.mu + options.loc;
             out.centre_statistic = std::max(0.0, 2 * (out.estimate.nll - l.e.nll));
