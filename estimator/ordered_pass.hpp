@@ -35,6 +35,21 @@ constexpr unsigned beside_pass(unsigned threads) {
     return KOLVAR_HAS_THREADS && threads > pass_threads + 1 ? threads - (pass_threads + 1) : 0;
 }
 
+// main(), whose passes take up to `threads` threads, on the caller's thread, and side(t)
+// beside it on the t threads those passes leave where there are any (Beside), else
+// after it on all of them; what either throws reaches the caller once both have ended.
+template <class Main, class Side>
+void with_beside(unsigned threads, const Main& main, const Side& side) {
+    if (const unsigned spare = beside_pass(threads)) {
+        Beside beside([&] { side(spare); });
+        main();
+        beside.join();
+    } else {
+        main();
+        side(threads);
+    }
+}
+
 }  // namespace kolvar_estimator
 
 #if KOLVAR_HAS_THREADS

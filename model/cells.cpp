@@ -490,6 +490,18 @@ DataSet data_set(const Observations& obs, bool scale, bool count, bool borrow,
     // sorted.
     Tally cell_tally, tail_tally;
     const bool tallied = whole && (cells || any_censored);
+    // d kept in its list, or counted by value; false where the count gives up (a
+    // magnitude below the normal range, whose ln m the count does not keep)
+    const auto keep = [tallied](const Distinct& d, std::vector<Distinct>& list, Tally& tally) {
+        if (!tallied) {
+            list.push_back(d);
+        } else if (!normal_or_zero(d.m)) {
+            return false;
+        } else {
+            tally.add(d);
+        }
+        return true;
+    };
     if (!tallied) {
         (cells ? data.cells : data.exact).reserve(obs.n);
         if (any_censored) data.tails.reserve(obs.n);
@@ -501,24 +513,12 @@ DataSet data_set(const Observations& obs, bool scale, bool count, bool borrow,
         const double c = obs.freq ? count_of(f, data.count_exponent) : unit_count;
         const double v = std::fabs(obs.x[i]);
         if (obs.censored && obs.censored[i] != 0) {
-            const Distinct t = entry(cells ? v - delta / 2 : v, c);
-            if (!tallied) {
-                data.tails.push_back(t);
-            } else if (!normal_or_zero(t.m)) {
+            if (!keep(entry(cells ? v - delta / 2 : v, c), data.tails, tail_tally))
                 return data_set(obs, scale, false);  // the count gives up
-            } else {
-                tail_tally.add(t);
-            }
         } else if (cells) {
             if (2 * v >= delta) data.informative = true;
-            const Distinct d = entry(v, c);
-            if (!tallied) {
-                data.cells.push_back(d);
-            } else if (!normal_or_zero(d.m)) {
+            if (!keep(entry(v, c), data.cells, cell_tally))
                 return data_set(obs, scale, false);  // the count gives up
-            } else {
-                cell_tally.add(d);
-            }
         } else {
             data.exact_count += c;
             if (v == 0) {

@@ -833,19 +833,12 @@ Estimate fit_data(DataSet data, const Observations& obs, double alpha,
             return against_profile && data.borrowed ? ProfileFloor(data, t).at(grid, t)
                                                     : std::vector<double>(grid.size(), -HUGE_VAL);
         };
-        // one pass for the derivatives in the data set's units and nll as given (below)
-        const auto derivatives = [&] {
-            return log_likelihood(data, R, w, true, plain_log_beta(e.beta, w, R, k));
-        };
         std::vector<double> floor;
-        if (const unsigned spare = kolvar_estimator::beside_pass(threads)) {
-            kolvar_estimator::Beside beside([&] { floor = bound(spare); });
-            d = derivatives();
-            beside.join();
-        } else {
-            d = derivatives();
-            floor = bound(threads);
-        }
+        kolvar_estimator::with_beside(
+            threads,
+            // one pass for the derivatives in the data set's units and nll as given (below)
+            [&] { d = log_likelihood(data, R, w, true, plain_log_beta(e.beta, w, R, k)); },
+            [&](unsigned t) { floor = bound(t); });
         if (against_profile) {
             double best = d.nll_scaled;
             for (std::size_t i = 0; i < grid.size(); ++i) {

@@ -336,15 +336,10 @@ LocatedEstimate ggd_fit_located(const Observations& obs, double alpha, const Fit
         // the screen of exact values on the threads the fit's passes leave, beside the
         // fit, or after it
         bool looks = false;
-        if (const unsigned spare = exact ? kolvar_estimator::beside_pass(threads) : 0) {
-            kolvar_estimator::Beside screen([&] { looks = looks_off_centre(s.obs, z, spare); });
-            out.estimate = ggd_fit_fixed(s.obs, alpha, options.fixed, check, threads);
-            screen.join();
-        } else {
-            out.estimate = ggd_fit_fixed(s.obs, alpha, options.fixed, check, threads);
-            looks = exact && out.estimate.status != FitStatus::nothing &&
-                    looks_off_centre(s.obs, z, threads);
-        }
+        kolvar_estimator::with_beside(
+            threads,
+            [&] { out.estimate = ggd_fit_fixed(s.obs, alpha, options.fixed, check, threads); },
+            [&](unsigned t) { looks = exact && looks_off_centre(s.obs, z, t); });
         if (exact && out.estimate.status != FitStatus::nothing && looks) {
             const Located l = locate(s.obs, alpha, options.fixed, check, threads);
             out.centre = l.mu + options.loc;
